@@ -1,0 +1,81 @@
+/*
+ * The engine library's entry points as libmorvant calls them.
+ *
+ * An engine library exports these C functions (cdecl on 32-bit Windows) under
+ * exactly these names; libmorvant looks each one up by name on every call, so
+ * an engine may leave any of them out (the Java side then gets -1). Every
+ * argument named "object" is the engine object number that VLC_Create
+ * returned, passed through unchanged.
+ *
+ * Strings and string vectors handed to the engine stay allocated for the life
+ * of the process: the engine may keep the pointers. String vectors carry no
+ * terminating NULL slot; a slot is NULL where the Java array held null or the
+ * element could not be converted.
+ */
+#ifndef MORVANT_ENGINE_H
+#define MORVANT_ENGINE_H
+
+#include <stdint.h>
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define MORVANT_ENGINE_CALL __cdecl
+#else
+#define MORVANT_ENGINE_CALL
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/*
+ * Engine value: 8 bytes, passed by value to VLC_VariableSet and by address to
+ * VLC_VariableGet. An int sits in the first four bytes (i_int); when the
+ * bridge stores an int it sets the other four bytes to zero. A string value is
+ * the address of a platform string (psz_string): bytes 0 to 3 on 32-bit
+ * targets, all eight bytes on 64-bit ones. VLC_VariableGet hands the first
+ * four bytes back to Java as an int.
+ */
+typedef union morvant_engine_value {
+    int32_t i_int;
+    const char *psz_string;
+    int64_t i_wide;
+} morvant_engine_value;
+
+typedef char morvant_engine_value_is_8_bytes[sizeof(morvant_engine_value) == 8 ? 1 : -1];
+
+typedef int (MORVANT_ENGINE_CALL *morvant_engine_create_fn)(void);
+typedef int (MORVANT_ENGINE_CALL *morvant_engine_object_fn)(int object);
+typedef int (MORVANT_ENGINE_CALL *morvant_engine_object_value_fn)(int object, int value);
+typedef int (MORVANT_ENGINE_CALL *morvant_engine_init_fn)(int object, int count,
+                                                         const char **options);
+typedef int (MORVANT_ENGINE_CALL *morvant_engine_add_target_fn)(int object, const char *target,
+                                                               const char **options,
+                                                               int option_count, int mode,
+                                                               int position);
+typedef int (MORVANT_ENGINE_CALL *morvant_engine_variable_set_fn)(int object, const char *name,
+                                                                 morvant_engine_value value);
+typedef int (MORVANT_ENGINE_CALL *morvant_engine_variable_get_fn)(int object, const char *name,
+                                                                 morvant_engine_value *value);
+
+/*
+ * Entry points, by the name under which libmorvant looks them up:
+ *   VLC_Create(void)                              morvant_engine_create_fn
+ *   VLC_Init(object, count, options)              morvant_engine_init_fn
+ *   VLC_AddTarget(object, target, options, a, b, c) morvant_engine_add_target_fn
+ *   VLC_VariableSet(object, name, value)          morvant_engine_variable_set_fn
+ *   VLC_VariableGet(object, name, &value)         morvant_engine_variable_get_fn
+ *   VLC_VolumeSet(object, volume)                 morvant_engine_object_value_fn
+ *   VLC_PositionSet(object, position_bits)        morvant_engine_object_value_fn
+ *   VLC_IsPlaying, VLC_Play, VLC_Stop, VLC_Pause, VLC_PlaylistClear,
+ *   VLC_PlaylistNext, VLC_PlaylistPrev, VLC_PlaylistNumberOfItems,
+ *   VLC_PlaylistIndex, VLC_VolumeGet, VLC_VolumeMute, VLC_TimeGet,
+ *   VLC_LengthGet, VLC_CleanUp, VLC_Destroy (object)  morvant_engine_object_fn
+ * The three trailing ints of VLC_AddTarget are the Java caller's, unchanged
+ * (by the legacy convention: option count, mode, position).
+ */
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* MORVANT_ENGINE_H */
