@@ -1,0 +1,82 @@
+// Loading the engine library and the natives that forward 32-bit values.
+#include <atomic>
+
+#include "engine_handle.h"
+#include "jnu.h"
+
+namespace morvant::bridge {
+namespace {
+
+// Written by each VLC_LoadLibrary, read by every other native. An earlier
+// module is never released: the engine may still run code of it.
+std::atomic<platform::ModuleHandle> engine_handle{nullptr};
+
+template <typename... Ints>
+jint forward(const char *name, Ints... args) noexcept {
+    using Fn = int(MORVANT_ENGINE_CALL *)(Ints...);
+    Fn fn = engine_entry_as<Fn>(name);
+    return fn != nullptr ? fn(args...) : kEngineUnreachable;
+}
+
+}  // namespace
+
+void *engine_entry(const char *name) noexcept {
+    platform::ModuleHandle module = engine_handle.load(std::memory_order_acquire);
+    return module != nullptr ? platform::find_symbol(module, name) : nullptr;
+}
+
+}  // namespace morvant::bridge
+
+using morvant::bridge::forward;
+
+#define MORVANT_NATIVE(Name) Java_org_tessaline_ihm_mediaplayer_WVLC_Morvant_VLC_1##Name
+
+#define MORVANT_FORWARD_OBJECT(Name)                                               \
+    JNIEXPORT jint JNICALL MORVANT_NATIVE(Name)(JNIEnv *, jclass, jint object) { \
+        return forward("VLC_" #Name, object);                                    \
+    }
+
+extern "C" {
+
+JNIEXPORT jint JNICALL MORVANT_NATIVE(LoadLibrary)(JNIEnv *env, jclass, jstring path) {
+    using namespace morvant;
+    platform::ModuleHandle module = nullptr;
+    if (path == nullptr) {
+        JNU_ThrowNullPointerException(env, "engine library path");
+    } else {
+        jboolean is_copy;
+        // Like every string the bridge hands on, the path stays allocated.
+        const char *native_path = JNU_GetStringPlatformChars(env, path, &is_copy);
+        if (native_path != nullptr) module = platform::load_library(native_path);
+    }
+    bridge::engine_handle.store(module, std::memory_order_release);
+    return module != nullptr ? 1 : 0;
+}
+
+JNIEXPORT jint JNICALL MORVANT_NATIVE(Create)(JNIEnv *, jclass) { return forward("VLC_Create"); }
+
+MORVANT_FORWARD_OBJECT(IsPlaying)
+MORVANT_FORWARD_OBJECT(Play)
+MORVANT_FORWARD_OBJECT(Stop)
+MORVANT_FORWARD_OBJECT(Pause)
+MORVANT_FORWARD_OBJECT(PlaylistClear)
+MORVANT_FORWARD_OBJECT(PlaylistNext)
+MORVANT_FORWARD_OBJECT(PlaylistPrev)
+MORVANT_FORWARD_OBJECT(PlaylistNumberOfItems)
+MORVANT_FORWARD_OBJECT(PlaylistIndex)
+MORVANT_FORWARD_OBJECT(VolumeGet)
+MORVANT_FORWARD_OBJECT(VolumeMute)
+MORVANT_FORWARD_OBJECT(TimeGet)
+MORVANT_FORWARD_OBJECT(LengthGet)
+MORVANT_FORWARD_OBJECT(CleanUp)
+MORVANT_FORWARD_OBJECT(Destroy)
+
+JNIEXPORT jint JNICALL MORVANT_NATIVE(VolumeSet)(JNIEnv *, jclass, jint object, jint volume) {
+    return forward("VLC_VolumeSet", object, volume);
+}
+
+JNIEXPORT jint JNICALL MORVANT_NATIVE(PositionSet)(JNIEnv *, jclass, jint object, jint position) {
+    return forward("VLC_PositionSet", object, position);
+}
+
+}  // extern "C"

@@ -1,0 +1,27 @@
+// The loaded engine library and the rule by which every native reaches it.
+#ifndef MORVANT_BRIDGE_ENGINE_HANDLE_H
+#define MORVANT_BRIDGE_ENGINE_HANDLE_H
+
+#include <jni.h>
+
+#include "dynlib.h"
+#include "morvant_engine.h"
+
+namespace morvant::bridge {
+
+// The engine's entry point called name, or null when no engine library is
+// loaded or it lacks the entry point. Looked up afresh on every call, so a
+// newly loaded engine takes effect at once.
+void *engine_entry(const char *name) noexcept;
+
+template <typename Fn>
+Fn engine_entry_as(const char *name) noexcept {
+    return reinterpret_cast<Fn>(engine_entry(name));
+}
+
+// The value natives answer when the engine cannot be reached.
+constexpr jint kEngineUnreachable = -1;
+
+}  // namespace morvant::bridge
+
+#endif

@@ -1,0 +1,13 @@
+// The image sender's natives: they exist so that its class binds, and do
+// nothing.
+#include <jni.h>
+
+extern "C" {
+
+JNIEXPORT void JNICALL Java_org_tessaline_sabrelin_Sabrelin_Sabrelin_1init(JNIEnv *, jobject) {}
+
+JNIEXPORT void JNICALL Java_org_tessaline_sabrelin_Sabrelin_Sabrelin_1sendImage(JNIEnv *, jobject,
+                                                                               jintArray, jint,
+                                                                               jint) {}
+
+}  // extern "C"

@@ -1,0 +1,76 @@
+#include "char_maps.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace morvant::jnu {
+
+const jchar windows1252DecodeTable[32] = {
+    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,  // 88-8F
+    0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,  // 98-9F
+};
+
+namespace {
+
+constexpr char kReplacement = '?';
+
+// The 27 characters above U+00FF that windows-1252 holds, sorted by unit,
+// with their bytes. Constant-initialised: nothing runs when the library loads.
+struct Windows1252Extra {
+    jchar unit;
+    unsigned char byte;
+};
+
+constexpr Windows1252Extra windows1252_extras[27] = {
+    {0x0152, 0x8C}, {0x0153, 0x9C}, {0x0160, 0x8A}, {0x0161, 0x9A}, {0x0178, 0x9F},
+    {0x017D, 0x8E}, {0x017E, 0x9E}, {0x0192, 0x83}, {0x02C6, 0x88}, {0x02DC, 0x98},
+    {0x2013, 0x96}, {0x2014, 0x97}, {0x2018, 0x91}, {0x2019, 0x92}, {0x201A, 0x82},
+    {0x201C, 0x93}, {0x201D, 0x94}, {0x201E, 0x84}, {0x2020, 0x86}, {0x2021, 0x87},
+    {0x2022, 0x95}, {0x2026, 0x85}, {0x2030, 0x89}, {0x2039, 0x8B}, {0x203A, 0x9B},
+    {0x20AC, 0x80}, {0x2122, 0x99},
+};
+
+char windows1252_byte(jchar unit) noexcept {
+    if (unit < 0x100) return static_cast<char>(unit);
+    const auto *end = std::end(windows1252_extras);
+    const auto *it = std::lower_bound(std::begin(windows1252_extras), end, unit,
+                                      [](const Windows1252Extra &e, jchar u) { return e.unit < u; });
+    return it != end && it->unit == unit ? static_cast<char>(it->byte)
+                                                              : kReplacement;
+}
+
+}  // namespace
+
+void narrow_latin1(const jchar *in, std::size_t n, char *out) noexcept {
+    for (std::size_t i = 0; i < n; ++i) out[i] = in[i] < 0x100 ? static_cast<char>(in[i]) : kReplacement;
+}
+
+void narrow_ascii(const jchar *in, std::size_t n, char *out) noexcept {
+    for (std::size_t i = 0; i < n; ++i) out[i] = in[i] < 0x80 ? static_cast<char>(in[i]) : kReplacement;
+}
+
+void narrow_windows1252(const jchar *in, std::size_t n, char *out) noexcept {
+    for (std::size_t i = 0; i < n; ++i) out[i] = windows1252_byte(in[i]);
+}
+
+void widen_latin1(const char *in, std::size_t n, jchar *out) noexcept {
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(in[i]);
+}
+
+void widen_ascii(const char *in, std::size_t n, jchar *out) noexcept {
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(in[i]);
+        out[i] = b < 0x80 ? b : static_cast<jchar>(kReplacement);
+    }
+}
+
+void widen_windows1252(const char *in, std::size_t n, jchar *out) noexcept {
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(in[i]);
+        out[i] = (b >= 0x80 && b < 0xA0) ? windows1252DecodeTable[b - 0x80] : b;
+    }
+}
+
+}  // namespace morvant::jnu

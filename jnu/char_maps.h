@@ -1,0 +1,28 @@
+// Byte <-> UTF-16 mappings of the three encodings converted in native code.
+// Each maps unit i of the input to element i of the output.
+#ifndef MORVANT_JNU_CHAR_MAPS_H
+#define MORVANT_JNU_CHAR_MAPS_H
+
+#include <jni.h>
+
+#include <cstddef>
+
+namespace morvant::jnu {
+
+// windows-1252 bytes 0x80 to 0x9F; U+FFFD for the five the code page leaves
+// undefined.
+extern const jchar windows1252DecodeTable[32];
+
+// UTF-16 to bytes; a unit the encoding cannot hold becomes '?'.
+void narrow_latin1(const jchar *in, std::size_t n, char *out) noexcept;
+void narrow_ascii(const jchar *in, std::size_t n, char *out) noexcept;
+void narrow_windows1252(const jchar *in, std::size_t n, char *out) noexcept;
+
+// Bytes to UTF-16; US-ASCII gives '?' for bytes above 0x7F.
+void widen_latin1(const char *in, std::size_t n, jchar *out) noexcept;
+void widen_ascii(const char *in, std::size_t n, jchar *out) noexcept;
+void widen_windows1252(const char *in, std::size_t n, jchar *out) noexcept;
+
+}  // namespace morvant::jnu
+
+#endif

@@ -1,0 +1,42 @@
+// Process-wide platform encoding state, shared by both conversion directions.
+#ifndef MORVANT_JNU_ENCODING_H
+#define MORVANT_JNU_ENCODING_H
+
+#include <jni.h>
+
+#include <cstddef>
+
+namespace morvant::jnu {
+
+enum EncodingMode : int {
+    ModeUndetermined = 0,  // converts as ISO-8859-1 until detection succeeds
+    ModeGeneral = 1,       // converts through java.lang.String
+    ModeLatin1 = 2,
+    ModeWindows1252 = 3,
+    ModeAscii = 4,
+};
+
+// The mode to convert in, running detection while none is determined. False
+// when detection left an exception pending: the conversion must then end
+// with null and make no further JNI call.
+bool conversion_mode(JNIEnv *env, EncodingMode &mode);
+
+// The value of "sun.jnu.encoding"; set before ModeGeneral is published.
+jstring platform_encoding_name();
+jmethodID get_bytes_with_charset_id();
+jmethodID new_string_with_charset_id();
+
+// Whether java.nio.charset.Charset supports the platform encoding; asked
+// until it first answers true. A failed query answers false and clears its
+// exception.
+jboolean IsPlatformEncodingSupported(JNIEnv *env);
+
+// Size of a platform string buffer for length converted bytes: length plus
+// one, at least 4.
+inline std::size_t platform_buffer_size(std::size_t length) {
+    return length < 3 ? 4 : length + 1;
+}
+
+}  // namespace morvant::jnu
+
+#endif
