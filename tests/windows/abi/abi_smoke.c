@@ -1,0 +1,460 @@
+/*
+ * ABI smoke test of morvant.dll on 32-bit Windows (run under Wine on Linux).
+ *
+ * Loads the DLL, resolves its exports by their decorated names and calls them
+ * through an assembly thunk that checks the stack pointer: a standard-call
+ * export must remove exactly its argument bytes, a cdecl one none. The JNI
+ * environment is a scripted table of the few functions these paths use; the
+ * engine is recording_engine.dll. Results are read as EDX:EAX, which is how
+ * an 8-byte jvalue must come back.
+ */
+#include <stdarg.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <windows.h>
+
+#include <jni.h>
+
+#include "morvant_engine.h"
+
+/* uint64_t checked_call(fn, args, count, callee_pops, &esp_error): pushes the
+ * count 32-bit args (the first one last), calls fn and stores in esp_error how
+ * far the stack pointer is off from where the convention puts it. */
+uint64_t checked_call(const void *fn, const uint32_t *args, int count, int callee_pops,
+                      int32_t *esp_error);
+__asm__(
+    ".text\n"
+    ".globl _checked_call\n"
+    "_checked_call:\n"
+    "  pushl %ebp\n"
+    "  movl %esp, %ebp\n"
+    "  pushl %ebx\n"
+    "  pushl %esi\n"
+    "  pushl %edi\n"
+    "  movl 12(%ebp), %esi\n"
+    "  movl 16(%ebp), %ecx\n"
+    "  movl %esp, %edi\n" /* before the arguments */
+    "1:\n"
+    "  testl %ecx, %ecx\n"
+    "  jz 2f\n"
+    "  decl %ecx\n"
+    "  pushl (%esi,%ecx,4)\n"
+    "  jmp 1b\n"
+    "2:\n"
+    "  movl %esp, %ebx\n" /* at the call */
+    "  call *8(%ebp)\n"
+    "  movl %esp, %ecx\n"
+    "  cmpl $0, 20(%ebp)\n"
+    "  jz 3f\n"
+    "  subl %edi, %ecx\n"
+    "  jmp 4f\n"
+    "3:\n"
+    "  subl %ebx, %ecx\n"
+    "4:\n"
+    "  movl 24(%ebp), %esi\n"
+    "  movl %ecx, (%esi)\n"
+    "  movl %edi, %esp\n"
+    "  popl %edi\n"
+    "  popl %esi\n"
+    "  popl %ebx\n"
+    "  popl %ebp\n"
+    "  ret\n");
+
+static int failures;
+static int checks;
+
+static void check(int ok, const char *what, ...) {
+    va_list ap;
+    ++checks;
+    if (ok) return;
+    ++failures;
+    va_start(ap, what);
+    printf("FAIL: ");
+    vprintf(what, ap);
+    printf("\n");
+    va_end(ap);
+}
+
+static HMODULE morvant;
+
+#define STD 1
+#define CDECL 0
+#define W(x) ((uint32_t)(uintptr_t)(x))
+#define NATIVE "_Java_org_tessaline_ihm_mediaplayer_WVLC_Morvant_VLC_1"
+
+/* Calls the export name with count 32-bit arguments. */
+static uint64_t call(int convention, const char *name, int count, ...) {
+    uint32_t args[8];
+    int32_t esp_error = 0;
+    const char *at = strrchr(name, '@');
+    FARPROC fn = GetProcAddress(morvant, name);
+    va_list ap;
+    if (fn == NULL) {
+        printf("FAIL: %s is not exported\n", name);
+        exit(1);
+    }
+    if (convention == STD && (at == NULL || atoi(at + 1) != 4 * count)) {
+        printf("FAIL: test calls %s with %d argument bytes\n", name, 4 * count);
+        exit(1);
+    }
+    va_start(ap, count);
+    for (int i = 0; i < count; ++i) args[i] = va_arg(ap, uint32_t);
+    va_end(ap);
+    uint64_t result = checked_call((const void *)fn, args, count, convention, &esp_error);
+    check(esp_error == 0, "%s: stack pointer off by %ld bytes after the call", name,
+          (long)esp_error);
+    return result;
+}
+
+static int32_t native(const char *method, int count, ...) {
+    char name[128];
+    uint32_t a[8] = {0};
+    va_list ap;
+    snprintf(name, sizeof name, "%s%s", NATIVE, method);
+    va_start(ap, count);
+    for (int i = 0; i < count; ++i) a[i] = va_arg(ap, uint32_t);
+    va_end(ap);
+    return (int32_t)call(STD, name, count, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
+}
+
+/* ---- Scripted JNI environment ------------------------------------------ */
+
+typedef struct fake_string {
+    const jchar *chars;
+    jsize length;
+    const char *utf;
+} fake_string;
+
+typedef struct fake_array {
+    jsize length;
+    jobject *elements;
+} fake_array;
+
+#define STR(name, utf, ...)                                                  \
+    static const jchar name##_chars[] = {__VA_ARGS__};                       \
+    static fake_string name = {name##_chars, sizeof name##_chars / sizeof(jchar), utf}
+
+STR(property_name, "sun.jnu.encoding", 's');
+STR(property_value, "Cp1252", 'C', 'p', '1', '2', '5', '2');
+STR(engine_path, "recording_engine.dll", 'r', 'e', 'c', 'o', 'r', 'd', 'i', 'n', 'g', '_', 'e',
+    'n', 'g', 'i', 'n', 'e', '.', 'd', 'l', 'l');
+STR(option_e_acute, "-\xc3\xa9", '-', 0xE9);
+STR(target, "file:///a", 'f');
+STR(target_option, "opt", 'o');
+STR(name_euro, "vol\xe2\x82\xac", 'v', 'o', 'l', 0x20AC);
+STR(value_v, "v", 'v');
+
+static char a_class, an_object, a_field;
+static char mid_get_property, mid_get_bytes, mid_init, mid_triple, mid_answer;
+static char new_string;
+static jchar new_string_chars[8];
+static jsize new_string_length;
+static const char *thrown_class;
+static const char *thrown_message;
+static const char *found_class;
+
+static jint JNICALL EnsureLocalCapacity(JNIEnv *env, jint n) {
+    (void)env, (void)n;
+    return 0;
+}
+static jclass JNICALL FindClass(JNIEnv *env, const char *name) {
+    (void)env;
+    found_class = name;
+    return (jclass)&a_class;
+}
+static jint JNICALL ThrowNew(JNIEnv *env, jclass cls, const char *msg) {
+    (void)env, (void)cls;
+    thrown_class = found_class;
+    thrown_message = msg;
+    return 0;
+}
+static jboolean JNICALL ExceptionCheck(JNIEnv *env) {
+    (void)env;
+    return JNI_FALSE;
+}
+static void JNICALL ExceptionClear(JNIEnv *env) { (void)env; }
+static void JNICALL FatalError(JNIEnv *env, const char *msg) {
+    (void)env;
+    printf("FAIL: FatalError(%s)\n", msg);
+    exit(1);
+}
+static jobject JNICALL NewGlobalRef(JNIEnv *env, jobject obj) {
+    (void)env;
+    return obj;
+}
+static void JNICALL DeleteGlobalRef(JNIEnv *env, jobject obj) { (void)env, (void)obj; }
+static void JNICALL DeleteLocalRef(JNIEnv *env, jobject obj) { (void)env, (void)obj; }
+static jclass JNICALL GetObjectClass(JNIEnv *env, jobject obj) {
+    (void)env, (void)obj;
+    return (jclass)&a_class;
+}
+static jmethodID JNICALL GetMethodID(JNIEnv *env, jclass cls, const char *name, const char *sig) {
+    (void)env, (void)cls, (void)sig;
+    if (strcmp(name, "getBytes") == 0) return (jmethodID)&mid_get_bytes;
+    if (strcmp(name, "<init>") == 0) return (jmethodID)&mid_init;
+    if (strcmp(name, "answer") == 0) return (jmethodID)&mid_answer;
+    return NULL;
+}
+static jmethodID JNICALL GetStaticMethodID(JNIEnv *env, jclass cls, const char *name,
+                                           const char *sig) {
+    (void)env, (void)cls, (void)sig;
+    if (strcmp(name, "getProperty") == 0) return (jmethodID)&mid_get_property;
+    if (strcmp(name, "triple") == 0) return (jmethodID)&mid_triple;
+    return NULL;
+}
+static jobject JNICALL CallStaticObjectMethodV(JNIEnv *env, jclass cls, jmethodID id,
+                                               va_list args) {
+    (void)env, (void)cls;
+    if (id == (jmethodID)&mid_get_property && va_arg(args, jstring) == (jstring)&property_name)
+        return (jobject)&property_value;
+    return NULL;
+}
+static jint JNICALL CallStaticIntMethodV(JNIEnv *env, jclass cls, jmethodID id, va_list args) {
+    (void)env, (void)cls;
+    return id == (jmethodID)&mid_triple ? 3 * va_arg(args, jint) + 1 : 0;
+}
+static jlong JNICALL CallLongMethodV(JNIEnv *env, jobject obj, jmethodID id, va_list args) {
+    (void)env;
+    if (id != (jmethodID)&mid_answer || obj != (jobject)&an_object) return 0;
+    return 0x1122334455667700LL + va_arg(args, jint);
+}
+static jfieldID JNICALL GetFieldID(JNIEnv *env, jclass cls, const char *name, const char *sig) {
+    (void)env, (void)cls;
+    return strcmp(name, "when") == 0 && strcmp(sig, "J") == 0 ? (jfieldID)&a_field : NULL;
+}
+static jlong JNICALL GetLongField(JNIEnv *env, jobject obj, jfieldID id) {
+    (void)env;
+    return obj == (jobject)&an_object && id == (jfieldID)&a_field ? -0x0102030405060708LL : 0;
+}
+static jstring JNICALL NewString(JNIEnv *env, const jchar *chars, jsize length) {
+    (void)env;
+    new_string_length = length;
+    memcpy(new_string_chars, chars, sizeof(jchar) * (size_t)(length < 8 ? length : 8));
+    return (jstring)&new_string;
+}
+static jstring JNICALL NewStringUTF(JNIEnv *env, const char *utf) {
+    (void)env;
+    return strcmp(utf, "sun.jnu.encoding") == 0 ? (jstring)&property_name : NULL;
+}
+static jsize JNICALL GetStringLength(JNIEnv *env, jstring str) {
+    (void)env;
+    return ((fake_string *)str)->length;
+}
+static const jchar *JNICALL GetStringCritical(JNIEnv *env, jstring str, jboolean *isCopy) {
+    (void)env;
+    if (isCopy != NULL) *isCopy = JNI_FALSE;
+    return ((fake_string *)str)->chars;
+}
+static void JNICALL ReleaseStringCritical(JNIEnv *env, jstring str, const jchar *chars) {
+    (void)env, (void)str, (void)chars;
+}
+static const char *JNICALL GetStringUTFChars(JNIEnv *env, jstring str, jboolean *isCopy) {
+    (void)env;
+    if (isCopy != NULL) *isCopy = JNI_FALSE;
+    return ((fake_string *)str)->utf;
+}
+static void JNICALL ReleaseStringUTFChars(JNIEnv *env, jstring str, const char *chars) {
+    (void)env, (void)str, (void)chars;
+}
+static jsize JNICALL GetArrayLength(JNIEnv *env, jarray array) {
+    (void)env;
+    return ((fake_array *)array)->length;
+}
+static jobject JNICALL GetObjectArrayElement(JNIEnv *env, jobjectArray array, jsize index) {
+    (void)env;
+    return ((fake_array *)array)->elements[index];
+}
+
+/* Every other slot stays null: a call into one of them crashes the test. */
+static struct JNINativeInterface_ table;
+static JNIEnv table_pointer = &table;
+static JNIEnv *const env = &table_pointer;
+
+static void script_env(void) {
+    table.EnsureLocalCapacity = EnsureLocalCapacity;
+    table.FindClass = FindClass;
+    table.ThrowNew = ThrowNew;
+    table.ExceptionCheck = ExceptionCheck;
+    table.ExceptionClear = ExceptionClear;
+    table.FatalError = FatalError;
+    table.NewGlobalRef = NewGlobalRef;
+    table.DeleteGlobalRef = DeleteGlobalRef;
+    table.DeleteLocalRef = DeleteLocalRef;
+    table.GetObjectClass = GetObjectClass;
+    table.GetMethodID = GetMethodID;
+    table.GetStaticMethodID = GetStaticMethodID;
+    table.CallStaticObjectMethodV = CallStaticObjectMethodV;
+    table.CallStaticIntMethodV = CallStaticIntMethodV;
+    table.CallLongMethodV = CallLongMethodV;
+    table.GetFieldID = GetFieldID;
+    table.GetLongField = GetLongField;
+    table.NewString = NewString;
+    table.NewStringUTF = NewStringUTF;
+    table.GetStringLength = GetStringLength;
+    table.GetStringCritical = GetStringCritical;
+    table.ReleaseStringCritical = ReleaseStringCritical;
+    table.GetStringUTFChars = GetStringUTFChars;
+    table.ReleaseStringUTFChars = ReleaseStringUTFChars;
+    table.GetArrayLength = GetArrayLength;
+    table.GetObjectArrayElement = GetObjectArrayElement;
+}
+
+/* ---- The calls ---------------------------------------------------------- */
+
+typedef struct engine_call {
+    const char *entry;
+    int argc;
+    uint32_t arg[6];
+    morvant_engine_value value;
+} engine_call;
+typedef const engine_call *(MORVANT_ENGINE_CALL *engine_last_call_fn)(void);
+
+static uint32_t float_bits(float f) {
+    uint32_t u;
+    memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+static int is_entry(const engine_call *c, const char *entry) {
+    return c->entry != NULL && strcmp(c->entry, entry) == 0;
+}
+
+int main(void) {
+    static const struct {
+        const char *method;
+        const char *entry;
+    } object_natives[] = {
+        {"IsPlaying@12", "VLC_IsPlaying"},
+        {"Play@12", "VLC_Play"},
+        {"Stop@12", "VLC_Stop"},
+        {"Pause@12", "VLC_Pause"},
+        {"PlaylistClear@12", "VLC_PlaylistClear"},
+        {"PlaylistNext@12", "VLC_PlaylistNext"},
+        {"PlaylistPrev@12", "VLC_PlaylistPrev"},
+        {"PlaylistNumberOfItems@12", "VLC_PlaylistNumberOfItems"},
+        {"PlaylistIndex@12", "VLC_PlaylistIndex"},
+        {"VolumeGet@12", "VLC_VolumeGet"},
+        {"VolumeMute@12", "VLC_VolumeMute"},
+        {"TimeGet@12", "VLC_TimeGet"},
+        {"LengthGet@12", "VLC_LengthGet"},
+        {"CleanUp@12", "VLC_CleanUp"},
+        {"Destroy@12", "VLC_Destroy"},
+    };
+    jobject init_options[] = {(jobject)&option_e_acute, NULL};
+    fake_array init_array = {2, init_options};
+    jobject target_options[] = {(jobject)&target_option};
+    fake_array target_array = {1, target_options};
+    const engine_call *c;
+    const char **vector;
+    jboolean flag;
+    uint64_t r;
+
+    script_env();
+    setvbuf(stdout, NULL, _IONBF, 0);
+    morvant = LoadLibraryA("morvant.dll");
+    HMODULE engine = LoadLibraryA("recording_engine.dll");
+    if (morvant == NULL || engine == NULL) {
+        printf("FAIL: cannot load morvant.dll or recording_engine.dll\n");
+        return 1;
+    }
+    engine_last_call_fn last_call =
+        (engine_last_call_fn)(void (*)(void))GetProcAddress(engine, "engine_last_call");
+    c = last_call();
+
+    /* Engine bridge. */
+    check(native("Create@8", 2, W(env), 0) == -1, "VLC_Create before any load");
+    check(native("LoadLibrary@12", 3, W(env), 0, W(&engine_path)) == 1, "VLC_LoadLibrary");
+    check(native("Create@8", 2, W(env), 0) == 7 && is_entry(c, "VLC_Create") && c->argc == 0,
+          "VLC_Create");
+    for (size_t i = 0; i < sizeof object_natives / sizeof object_natives[0]; ++i) {
+        int32_t result = native(object_natives[i].method, 3, W(env), 0, 7);
+        check(result == 101 + (int32_t)i && is_entry(c, object_natives[i].entry) &&
+                  c->arg[0] == 7,
+              "%s forwards (result %ld)", object_natives[i].entry, (long)result);
+    }
+    check(native("VolumeSet@16", 4, W(env), 0, 7, float_bits(0.75f)) == 201 &&
+              is_entry(c, "VLC_VolumeSet") && c->arg[0] == 7 && c->arg[1] == 0x3F400000u,
+          "VLC_VolumeSet passes the float's bits");
+    check(native("PositionSet@16", 4, W(env), 0, 7, float_bits(-0.5f)) == 202 &&
+              is_entry(c, "VLC_PositionSet") && c->arg[0] == 7 && c->arg[1] == 0xBF000000u,
+          "VLC_PositionSet passes the float's bits");
+
+    check(native("Init@20", 5, W(env), 0, 7, 5, W(&init_array)) == 203 &&
+              is_entry(c, "VLC_Init") && c->arg[0] == 7 && c->arg[1] == 5,
+          "VLC_Init");
+    vector = (const char **)(uintptr_t)c->arg[2];
+    check(vector != NULL && vector[0] != NULL && strcmp(vector[0], "-\xe9") == 0 &&
+              vector[1] == NULL,
+          "VLC_Init's options as windows-1252 platform strings");
+
+    check(native("AddTarget@32", 8, W(env), 0, 7, W(&target), W(&target_array), 1, 2, 3) == 204 &&
+              is_entry(c, "VLC_AddTarget") && c->arg[0] == 7 && c->arg[3] == 1 &&
+              c->arg[4] == 2 && c->arg[5] == 3,
+          "VLC_AddTarget");
+    vector = (const char **)(uintptr_t)c->arg[2];
+    check(strcmp((const char *)(uintptr_t)c->arg[1], "file:///a") == 0 && vector != NULL &&
+              strcmp(vector[0], "opt") == 0,
+          "VLC_AddTarget's target and option");
+
+    check(native("VariableSet@20", 5, W(env), 0, 7, W(&name_euro), (uint32_t)-1) == 205 &&
+              is_entry(c, "VLC_VariableSet") && c->arg[0] == 7 &&
+              strcmp((const char *)(uintptr_t)c->arg[1], "vol\x80") == 0 &&
+              c->value.i_int == -1,
+          "VLC_VariableSet");
+    check(native("VariableGet@16", 4, W(env), 0, 7, W(&name_euro)) == 1234 &&
+              is_entry(c, "VLC_VariableGet"),
+          "VLC_VariableGet");
+    check(native("VariableSetString@20", 5, W(env), 0, 7, W(&name_euro), W(&value_v)) == 205 &&
+              is_entry(c, "VLC_VariableSet") && c->value.psz_string != NULL &&
+              strcmp(c->value.psz_string, "v") == 0,
+          "VLC_VariableSetString");
+
+    /* Image sender. */
+    call(STD, "_Java_org_tessaline_sabrelin_Sabrelin_Sabrelin_1init@8", 2, W(env), 0);
+    call(STD, "_Java_org_tessaline_sabrelin_Sabrelin_Sabrelin_1sendImage@20", 5, W(env), 0, 0,
+         (uint32_t)-1, (uint32_t)-2);
+
+    /* Utility layer. */
+    call(STD, "_JNU_ThrowIOException@8", 2, W(env), W("disk"));
+    check(thrown_class != NULL && strcmp(thrown_class, "java/io/IOException") == 0 &&
+              thrown_message != NULL && strcmp(thrown_message, "disk") == 0,
+          "JNU_ThrowIOException");
+
+    flag = 2;
+    r = call(CDECL, "JNU_CallStaticMethodByName", 6, W(env), W(&flag), W("org/x/Y"), W("triple"),
+             W("(I)I"), 14);
+    check(r == 43 && flag == JNI_FALSE, "JNU_CallStaticMethodByName returns jvalue i = 43 "
+          "(got %08lx%08lx)", (unsigned long)(r >> 32), (unsigned long)r);
+
+    uint32_t va_words[] = {5};
+    flag = 2;
+    r = call(STD, "_JNU_CallMethodByNameV@24", 6, W(env), W(&flag), W(&an_object), W("answer"),
+             W("(I)J"), W(va_words));
+    check(r == 0x1122334455667705ULL && flag == JNI_FALSE,
+          "JNU_CallMethodByNameV returns jvalue j (got %08lx%08lx)", (unsigned long)(r >> 32),
+          (unsigned long)r);
+
+    flag = 2;
+    r = call(STD, "_JNU_GetFieldByName@20", 5, W(env), W(&flag), W(&an_object), W("when"),
+             W("J"));
+    check(r == (uint64_t)-0x0102030405060708LL && flag == JNI_FALSE,
+          "JNU_GetFieldByName returns jvalue j (got %08lx%08lx)", (unsigned long)(r >> 32),
+          (unsigned long)r);
+
+    flag = 2;
+    r = call(CDECL, "GetStringPlatformChars", 3, W(env), W(&name_euro), W(&flag));
+    const char *chars = (const char *)(uintptr_t)r;
+    check(chars != NULL && strcmp(chars, "vol\x80") == 0 && flag == JNI_TRUE,
+          "GetStringPlatformChars");
+    call(STD, "_JNU_ReleaseStringPlatformChars@12", 3, W(env), W(&name_euro), W(chars));
+
+    r = call(CDECL, "NewStringPlatform", 2, W(env), W("a\x80"));
+    check((uintptr_t)r == (uintptr_t)&new_string && new_string_length == 2 &&
+              new_string_chars[0] == 'a' && new_string_chars[1] == 0x20AC,
+          "NewStringPlatform");
+
+    printf("%d checks, %d failed\n", checks, failures);
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,91 @@
+/* Engine library for the Windows ABI smoke test: cdecl entry points that
+ * record their arguments, and one accessor to read the record. */
+#include <stdint.h>
+#include <string.h>
+
+#include "morvant_engine.h"
+
+#define ENGINE_EXPORT __declspec(dllexport)
+
+typedef struct engine_call {
+    const char *entry;
+    int argc;
+    uint32_t arg[6];
+    morvant_engine_value value;
+} engine_call;
+
+static engine_call last;
+
+ENGINE_EXPORT const engine_call *MORVANT_ENGINE_CALL engine_last_call(void) { return &last; }
+
+static int record(const char *entry, int argc, const uint32_t *arg, int result) {
+    memset(&last, 0, sizeof last);
+    last.entry = entry;
+    last.argc = argc;
+    memcpy(last.arg, arg, sizeof(uint32_t) * (size_t)argc);
+    return result;
+}
+
+ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_Create(void) { return record("VLC_Create", 0, NULL, 7); }
+
+/* Each one-argument entry point answers 100 plus its number. */
+#define OBJECT_ENTRY(name, n)                                      \
+    ENGINE_EXPORT int MORVANT_ENGINE_CALL name(int object) {       \
+        uint32_t a[1] = {(uint32_t)object};                        \
+        return record(#name, 1, a, 100 + (n));                     \
+    }
+OBJECT_ENTRY(VLC_IsPlaying, 1)
+OBJECT_ENTRY(VLC_Play, 2)
+OBJECT_ENTRY(VLC_Stop, 3)
+OBJECT_ENTRY(VLC_Pause, 4)
+OBJECT_ENTRY(VLC_PlaylistClear, 5)
+OBJECT_ENTRY(VLC_PlaylistNext, 6)
+OBJECT_ENTRY(VLC_PlaylistPrev, 7)
+OBJECT_ENTRY(VLC_PlaylistNumberOfItems, 8)
+OBJECT_ENTRY(VLC_PlaylistIndex, 9)
+OBJECT_ENTRY(VLC_VolumeGet, 10)
+OBJECT_ENTRY(VLC_VolumeMute, 11)
+OBJECT_ENTRY(VLC_TimeGet, 12)
+OBJECT_ENTRY(VLC_LengthGet, 13)
+OBJECT_ENTRY(VLC_CleanUp, 14)
+OBJECT_ENTRY(VLC_Destroy, 15)
+
+ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_VolumeSet(int object, int value) {
+    uint32_t a[2] = {(uint32_t)object, (uint32_t)value};
+    return record("VLC_VolumeSet", 2, a, 201);
+}
+
+ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_PositionSet(int object, int value) {
+    uint32_t a[2] = {(uint32_t)object, (uint32_t)value};
+    return record("VLC_PositionSet", 2, a, 202);
+}
+
+ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_Init(int object, int count, const char **options) {
+    uint32_t a[3] = {(uint32_t)object, (uint32_t)count, (uint32_t)(uintptr_t)options};
+    return record("VLC_Init", 3, a, 203);
+}
+
+ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_AddTarget(int object, const char *target,
+                                                    const char **options, int option_count,
+                                                    int mode, int position) {
+    uint32_t a[6] = {(uint32_t)object,       (uint32_t)(uintptr_t)target,
+                     (uint32_t)(uintptr_t)options, (uint32_t)option_count,
+                     (uint32_t)mode,         (uint32_t)position};
+    return record("VLC_AddTarget", 6, a, 204);
+}
+
+ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_VariableSet(int object, const char *name,
+                                                      morvant_engine_value value) {
+    uint32_t a[2] = {(uint32_t)object, (uint32_t)(uintptr_t)name};
+    record("VLC_VariableSet", 2, a, 205);
+    last.value = value;
+    return 205;
+}
+
+ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_VariableGet(int object, const char *name,
+                                                      morvant_engine_value *value) {
+    uint32_t a[3] = {(uint32_t)object, (uint32_t)(uintptr_t)name, (uint32_t)(uintptr_t)value};
+    record("VLC_VariableGet", 3, a, -5);
+    value->i_int = 1234;
+    return -5;
+}

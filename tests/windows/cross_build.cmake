@@ -1,0 +1,29 @@
+# Cross-builds morvant.dll and the Windows test programs into BUILD_DIR/bin.
+#   cmake -DSOURCE_DIR=<repo> -DBUILD_DIR=<dir> [-DGENERATOR=<g>] -P cross_build.cmake
+set(toolchain ${SOURCE_DIR}/cmake/mingw-i686.cmake)
+set(bin ${BUILD_DIR}/bin)
+set(generator)
+if(GENERATOR)
+  set(generator -G ${GENERATOR})
+endif()
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    string(REPLACE ";" " " line "${ARGN}")
+    message(FATAL_ERROR "failed (${rc}): ${line}")
+  endif()
+endfunction()
+
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${BUILD_DIR}/morvant ${generator}
+    -DCMAKE_TOOLCHAIN_FILE=${toolchain} -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    -DMORVANT_TESTS=OFF -DMORVANT_ADAPTER=OFF -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=${bin})
+run(${CMAKE_COMMAND} --build ${BUILD_DIR}/morvant --target morvant --parallel)
+if(NOT EXISTS ${bin}/morvant.dll)
+  message(FATAL_ERROR "the build made no ${bin}/morvant.dll")
+endif()
+
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/windows/abi -B ${BUILD_DIR}/abi ${generator}
+    -DCMAKE_TOOLCHAIN_FILE=${toolchain} -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=${bin})
+run(${CMAKE_COMMAND} --build ${BUILD_DIR}/abi --parallel)
