@@ -1,0 +1,66 @@
+// An interposing JNIEnv: a copy of the real function table whose entries
+// record every call and can be told to fail, so that call orders and failure
+// paths a healthy JVM never shows can be checked against the real JVM.
+#ifndef MORVANT_TESTS_INTERPOSER_H
+#define MORVANT_TESTS_INTERPOSER_H
+
+#include <jni.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace morvant::test {
+
+struct JniCall {
+    std::string name;    // "FindClass"
+    std::string text;    // "FindClass(\"java/lang/System\")"
+    void *caller;        // return address: which code made the call
+};
+
+class Interposer {
+public:
+    // Interposes on the JVM of real; only one interposer may be active.
+    explicit Interposer(JNIEnv *real);
+    ~Interposer();
+    Interposer(const Interposer &) = delete;
+    Interposer &operator=(const Interposer &) = delete;
+
+    // The interposing environment of the calling thread (attached threads
+    // only); hand it to the code under test.
+    JNIEnv *env();
+
+    std::vector<JniCall> calls() const;
+    std::vector<std::string> texts() const;  // the calls as text, in order
+    std::vector<std::string> names() const;  // just the function names
+    int count(const std::string &name) const;
+    void clear();
+
+    // Makes calls of function fail: after `skip` calls that go through, the
+    // next `times` (negative: all) return the failure value (null, 0, or -1
+    // for an int result) without reaching the JVM, and raise an exception of
+    // class `exception` first when it is not null.
+    void fail(const std::string &function, const char *exception = nullptr, int skip = 0,
+              int times = 1);
+
+    // Internal: used by the table's entries.
+    bool record(const char *name, std::string text, void *caller);
+    const char *failure_exception(const char *name) const;
+    static Interposer *active();
+
+private:
+    struct Failure {
+        std::string function;
+        std::string exception;
+        int skip;
+        int times;
+    };
+    JavaVM *vm_;
+    mutable std::mutex mutex_;
+    std::vector<JniCall> calls_;
+    std::vector<Failure> failures_;
+};
+
+}  // namespace morvant::test
+
+#endif

@@ -1,0 +1,57 @@
+// Natives through which the Java tests read and steer a recording engine
+// library, found by the same path that the bridge loaded it from.
+#include <jni.h>
+
+#include <string>
+
+#include "dynlib.h"
+
+namespace {
+
+struct Utf {
+    Utf(JNIEnv *env, jstring s) : env(env), s(s), chars(env->GetStringUTFChars(s, nullptr)) {}
+    ~Utf() { env->ReleaseStringUTFChars(s, chars); }
+    JNIEnv *env;
+    jstring s;
+    const char *chars;
+};
+
+void *engine_symbol(JNIEnv *env, jstring path, const char *name) {
+    Utf p(env, path);
+    void *module = morvant::platform::load_library(p.chars);
+    void *symbol = morvant::platform::find_symbol(module, name);
+    if (symbol == nullptr) {
+        jclass error = env->FindClass("java/lang/AssertionError");
+        env->ThrowNew(error, (std::string("recording engine lacks ") + name).c_str());
+    }
+    return symbol;
+}
+
+}  // namespace
+
+extern "C" {
+
+JNIEXPORT jstring JNICALL Java_org_tessaline_morvant_tests_EngineProbe_log(JNIEnv *env, jclass,
+                                                                           jstring path) {
+    auto fn = reinterpret_cast<const char *(*)()>(engine_symbol(env, path, "rec_log"));
+    return fn != nullptr ? env->NewStringUTF(fn()) : nullptr;
+}
+
+JNIEXPORT void JNICALL Java_org_tessaline_morvant_tests_EngineProbe_reset(JNIEnv *env, jclass,
+                                                                          jstring path) {
+    auto fn = reinterpret_cast<void (*)()>(engine_symbol(env, path, "rec_reset"));
+    if (fn != nullptr) fn();
+}
+
+JNIEXPORT void JNICALL Java_org_tessaline_morvant_tests_EngineProbe_setResult(JNIEnv *env, jclass,
+                                                                              jstring path,
+                                                                              jstring entry,
+                                                                              jint value) {
+    auto fn = reinterpret_cast<void (*)(const char *, int)>(
+        engine_symbol(env, path, "rec_set_result"));
+    if (fn == nullptr) return;
+    Utf e(env, entry);
+    fn(e.chars, value);
+}
+
+}  // extern "C"
