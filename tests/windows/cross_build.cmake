@@ -7,6 +7,11 @@ if(GENERATOR)
   set(generator -G ${GENERATOR})
 endif()
 
+# Flags meant for the host compiler are not the cross compiler's.
+foreach(var CFLAGS CXXFLAGS LDFLAGS CPPFLAGS)
+  unset(ENV{${var}})
+endforeach()
+
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)

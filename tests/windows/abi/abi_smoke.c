@@ -79,8 +79,17 @@ static void check(int ok, const char *what, ...) {
 
 static HMODULE morvant;
 
-#define STD 1
-#define CDECL 0
+typedef struct engine_call {
+    const char *entry;
+    int argc;
+    uint32_t arg[6];
+    morvant_engine_value value;
+} engine_call;
+typedef engine_call *(MORVANT_ENGINE_CALL *engine_last_call_fn)(void);
+static engine_call *c;
+
+#define CALLEE_POPS 1
+#define CALLER_POPS 0
 #define W(x) ((uint32_t)(uintptr_t)(x))
 #define NATIVE "_Java_org_tessaline_ihm_mediaplayer_WVLC_Morvant_VLC_1"
 
@@ -95,7 +104,7 @@ static uint64_t call(int convention, const char *name, int count, ...) {
         printf("FAIL: %s is not exported\n", name);
         exit(1);
     }
-    if (convention == STD && (at == NULL || atoi(at + 1) != 4 * count)) {
+    if (convention == CALLEE_POPS && (at == NULL || atoi(at + 1) != 4 * count)) {
         printf("FAIL: test calls %s with %d argument bytes\n", name, 4 * count);
         exit(1);
     }
@@ -113,10 +122,11 @@ static int32_t native(const char *method, int count, ...) {
     uint32_t a[8] = {0};
     va_list ap;
     snprintf(name, sizeof name, "%s%s", NATIVE, method);
+    memset(c, 0, sizeof *c);
     va_start(ap, count);
     for (int i = 0; i < count; ++i) a[i] = va_arg(ap, uint32_t);
     va_end(ap);
-    return (int32_t)call(STD, name, count, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
+    return (int32_t)call(CALLEE_POPS, name, count, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
 }
 
 /* ---- Scripted JNI environment ------------------------------------------ */
@@ -303,13 +313,6 @@ static void script_env(void) {
 
 /* ---- The calls ---------------------------------------------------------- */
 
-typedef struct engine_call {
-    const char *entry;
-    int argc;
-    uint32_t arg[6];
-    morvant_engine_value value;
-} engine_call;
-typedef const engine_call *(MORVANT_ENGINE_CALL *engine_last_call_fn)(void);
 
 static uint32_t float_bits(float f) {
     uint32_t u;
@@ -317,8 +320,8 @@ static uint32_t float_bits(float f) {
     return u;
 }
 
-static int is_entry(const engine_call *c, const char *entry) {
-    return c->entry != NULL && strcmp(c->entry, entry) == 0;
+static int is_entry(const engine_call *record, const char *entry) {
+    return record->entry != NULL && strcmp(record->entry, entry) == 0;
 }
 
 int main(void) {
@@ -346,7 +349,6 @@ int main(void) {
     fake_array init_array = {2, init_options};
     jobject target_options[] = {(jobject)&target_option};
     fake_array target_array = {1, target_options};
-    const engine_call *c;
     const char **vector;
     jboolean flag;
     uint64_t r;
@@ -385,7 +387,8 @@ int main(void) {
               is_entry(c, "VLC_Init") && c->arg[0] == 7 && c->arg[1] == 5,
           "VLC_Init");
     vector = (const char **)(uintptr_t)c->arg[2];
-    check(vector != NULL && vector[0] != NULL && strcmp(vector[0], "-\xe9") == 0 &&
+    check(is_entry(c, "VLC_Init") && vector != NULL && vector[0] != NULL &&
+              strcmp(vector[0], "-\xe9") == 0 &&
               vector[1] == NULL,
           "VLC_Init's options as windows-1252 platform strings");
 
@@ -394,12 +397,13 @@ int main(void) {
               c->arg[4] == 2 && c->arg[5] == 3,
           "VLC_AddTarget");
     vector = (const char **)(uintptr_t)c->arg[2];
-    check(strcmp((const char *)(uintptr_t)c->arg[1], "file:///a") == 0 && vector != NULL &&
-              strcmp(vector[0], "opt") == 0,
+    check(is_entry(c, "VLC_AddTarget") && c->arg[1] != 0 &&
+              strcmp((const char *)(uintptr_t)c->arg[1], "file:///a") == 0 && vector != NULL &&
+              vector[0] != NULL && strcmp(vector[0], "opt") == 0,
           "VLC_AddTarget's target and option");
 
     check(native("VariableSet@20", 5, W(env), 0, 7, W(&name_euro), (uint32_t)-1) == 205 &&
-              is_entry(c, "VLC_VariableSet") && c->arg[0] == 7 &&
+              is_entry(c, "VLC_VariableSet") && c->arg[0] == 7 && c->arg[1] != 0 &&
               strcmp((const char *)(uintptr_t)c->arg[1], "vol\x80") == 0 &&
               c->value.i_int == -1,
           "VLC_VariableSet");
@@ -412,45 +416,45 @@ int main(void) {
           "VLC_VariableSetString");
 
     /* Image sender. */
-    call(STD, "_Java_org_tessaline_sabrelin_Sabrelin_Sabrelin_1init@8", 2, W(env), 0);
-    call(STD, "_Java_org_tessaline_sabrelin_Sabrelin_Sabrelin_1sendImage@20", 5, W(env), 0, 0,
+    call(CALLEE_POPS, "_Java_org_tessaline_sabrelin_Sabrelin_Sabrelin_1init@8", 2, W(env), 0);
+    call(CALLEE_POPS, "_Java_org_tessaline_sabrelin_Sabrelin_Sabrelin_1sendImage@20", 5, W(env), 0, 0,
          (uint32_t)-1, (uint32_t)-2);
 
     /* Utility layer. */
-    call(STD, "_JNU_ThrowIOException@8", 2, W(env), W("disk"));
+    call(CALLEE_POPS, "_JNU_ThrowIOException@8", 2, W(env), W("disk"));
     check(thrown_class != NULL && strcmp(thrown_class, "java/io/IOException") == 0 &&
               thrown_message != NULL && strcmp(thrown_message, "disk") == 0,
           "JNU_ThrowIOException");
 
     flag = 2;
-    r = call(CDECL, "JNU_CallStaticMethodByName", 6, W(env), W(&flag), W("org/x/Y"), W("triple"),
+    r = call(CALLER_POPS, "JNU_CallStaticMethodByName", 6, W(env), W(&flag), W("org/x/Y"), W("triple"),
              W("(I)I"), 14);
     check(r == 43 && flag == JNI_FALSE, "JNU_CallStaticMethodByName returns jvalue i = 43 "
           "(got %08lx%08lx)", (unsigned long)(r >> 32), (unsigned long)r);
 
     uint32_t va_words[] = {5};
     flag = 2;
-    r = call(STD, "_JNU_CallMethodByNameV@24", 6, W(env), W(&flag), W(&an_object), W("answer"),
+    r = call(CALLEE_POPS, "_JNU_CallMethodByNameV@24", 6, W(env), W(&flag), W(&an_object), W("answer"),
              W("(I)J"), W(va_words));
     check(r == 0x1122334455667705ULL && flag == JNI_FALSE,
           "JNU_CallMethodByNameV returns jvalue j (got %08lx%08lx)", (unsigned long)(r >> 32),
           (unsigned long)r);
 
     flag = 2;
-    r = call(STD, "_JNU_GetFieldByName@20", 5, W(env), W(&flag), W(&an_object), W("when"),
+    r = call(CALLEE_POPS, "_JNU_GetFieldByName@20", 5, W(env), W(&flag), W(&an_object), W("when"),
              W("J"));
     check(r == (uint64_t)-0x0102030405060708LL && flag == JNI_FALSE,
           "JNU_GetFieldByName returns jvalue j (got %08lx%08lx)", (unsigned long)(r >> 32),
           (unsigned long)r);
 
     flag = 2;
-    r = call(CDECL, "GetStringPlatformChars", 3, W(env), W(&name_euro), W(&flag));
+    r = call(CALLER_POPS, "GetStringPlatformChars", 3, W(env), W(&name_euro), W(&flag));
     const char *chars = (const char *)(uintptr_t)r;
     check(chars != NULL && strcmp(chars, "vol\x80") == 0 && flag == JNI_TRUE,
           "GetStringPlatformChars");
-    call(STD, "_JNU_ReleaseStringPlatformChars@12", 3, W(env), W(&name_euro), W(chars));
+    call(CALLEE_POPS, "_JNU_ReleaseStringPlatformChars@12", 3, W(env), W(&name_euro), W(chars));
 
-    r = call(CDECL, "NewStringPlatform", 2, W(env), W("a\x80"));
+    r = call(CALLER_POPS, "NewStringPlatform", 2, W(env), W("a\x80"));
     check((uintptr_t)r == (uintptr_t)&new_string && new_string_length == 2 &&
               new_string_chars[0] == 'a' && new_string_chars[1] == 0x20AC,
           "NewStringPlatform");

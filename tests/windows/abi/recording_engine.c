@@ -16,7 +16,8 @@ typedef struct engine_call {
 
 static engine_call last;
 
-ENGINE_EXPORT const engine_call *MORVANT_ENGINE_CALL engine_last_call(void) { return &last; }
+/* The record of the last call; the test clears it before each call. */
+ENGINE_EXPORT engine_call *MORVANT_ENGINE_CALL engine_last_call(void) { return &last; }
 
 static int record(const char *entry, int argc, const uint32_t *arg, int result) {
     memset(&last, 0, sizeof last);
