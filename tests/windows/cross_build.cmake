@@ -12,6 +12,8 @@ foreach(var CFLAGS CXXFLAGS LDFLAGS CPPFLAGS)
   unset(ENV{${var}})
 endforeach()
 
+cmake_host_system_information(RESULT jobs QUERY NUMBER_OF_LOGICAL_CORES)
+
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
@@ -23,7 +25,7 @@ endfunction()
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${BUILD_DIR}/morvant ${generator}
     -DCMAKE_TOOLCHAIN_FILE=${toolchain} -DCMAKE_BUILD_TYPE=RelWithDebInfo
     -DMORVANT_TESTS=OFF -DMORVANT_ADAPTER=OFF -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=${bin})
-run(${CMAKE_COMMAND} --build ${BUILD_DIR}/morvant --target morvant --parallel)
+run(${CMAKE_COMMAND} --build ${BUILD_DIR}/morvant --target morvant --parallel ${jobs})
 if(NOT EXISTS ${bin}/morvant.dll)
   message(FATAL_ERROR "the build made no ${bin}/morvant.dll")
 endif()
@@ -31,4 +33,4 @@ endif()
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/windows/abi -B ${BUILD_DIR}/abi ${generator}
     -DCMAKE_TOOLCHAIN_FILE=${toolchain} -DCMAKE_BUILD_TYPE=RelWithDebInfo
     -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=${bin})
-run(${CMAKE_COMMAND} --build ${BUILD_DIR}/abi --parallel)
+run(${CMAKE_COMMAND} --build ${BUILD_DIR}/abi --parallel ${jobs})
