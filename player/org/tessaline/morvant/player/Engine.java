@@ -1,0 +1,65 @@
+package org.tessaline.morvant.player;
+
+/**
+ * The values of libmorvant-engine (the engine adapter on libvlc), as a Java caller of
+ * {@code Morvant}'s natives sees them. README.md, section "Engine adapter: value meanings",
+ * has the whole table.
+ */
+public final class Engine {
+    private Engine() {}
+
+    // ---- Results: 0 or more is success; these negative codes are failures. ----
+    /** From libmorvant itself: the engine library is not loaded or lacks the entry point. */
+    public static final int UNREACHABLE = -1;
+    public static final int E_NO_OBJECT = -2;
+    public static final int E_STATE = -3;
+    public static final int E_INVALID = -4;
+    public static final int E_UNKNOWN_VARIABLE = -5;
+    public static final int E_READ_ONLY = -6;
+    public static final int E_NOT_FOUND = -7;
+    public static final int E_ENGINE = -8;
+    public static final int E_NO_ITEM = -9;
+    public static final int E_TABLE_FULL = -10;
+    public static final int E_NOT_PLAYABLE = -11;
+
+    // ---- VLC_AddTarget mode bits and position. ----
+    public static final int MODE_INSERT = 0x01;
+    public static final int MODE_REPLACE = 0x02;
+    public static final int MODE_APPEND = 0x04;
+    public static final int MODE_GO = 0x08;
+    /** Any negative position means the end of the playlist; this is the customary one. */
+    public static final int POSITION_END = -666;
+
+    // ---- Values of the "state" variable. ----
+    public static final int STATE_IDLE = 0;
+    public static final int STATE_OPENING = 1;
+    public static final int STATE_BUFFERING = 2;
+    public static final int STATE_PLAYING = 3;
+    public static final int STATE_PAUSED = 4;
+    public static final int STATE_STOPPED = 5;
+    public static final int STATE_ENDED = 6;
+    public static final int STATE_ERROR = 7;
+
+    /** Start-up options for playing without sound card or display. */
+    public static final String[] HEADLESS_OPTIONS = {
+        "--quiet", "--aout=dummy", "--vout=dummy", "--no-video"
+    };
+
+    /** A short English description of a result code. */
+    public static String describe(int code) {
+        switch (code) {
+            case UNREACHABLE: return "engine library not loaded or entry point missing";
+            case E_NO_OBJECT: return "no such engine object";
+            case E_STATE: return "engine object not initialised (or already initialised)";
+            case E_INVALID: return "invalid argument";
+            case E_UNKNOWN_VARIABLE: return "unknown variable";
+            case E_READ_ONLY: return "read-only variable";
+            case E_NOT_FOUND: return "no such file, or it cannot be read";
+            case E_ENGINE: return "the engine refused";
+            case E_NO_ITEM: return "no such playlist item";
+            case E_TABLE_FULL: return "too many engine objects";
+            case E_NOT_PLAYABLE: return "no audio or video in it";
+            default: return code >= 0 ? "success" : "error " + code;
+        }
+    }
+}
