@@ -53,6 +53,12 @@ void raise(JNIEnv *real, const char *exception) {
     if (cls != nullptr) real->functions->ThrowNew(real, cls, "injected by the test");
 }
 
+template <typename T>
+T pass_on(Interposer *, T a) {
+    return a;
+}
+const char *pass_on(Interposer *ip, const char *s) { return ip->substitution(s); }
+
 template <typename R>
 R failure_value() {
     if constexpr (std::is_same_v<R, jint>) {
@@ -76,7 +82,7 @@ struct Wrap<Tag, R(JNICALL *)(JNIEnv *, A...)> {
             if constexpr (!std::is_void_v<R>) return failure_value<R>();
             else return;
         }
-        return (real->functions->*Tag::member())(real, a...);
+        return (real->functions->*Tag::member())(real, pass_on(ip, a)...);
     }
 };
 
@@ -315,6 +321,20 @@ const char *Interposer::failure_exception(const char *name) const {
     return nullptr;
 }
 
+void Interposer::substitute(const std::string &from, const std::string &to) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    substitutions_.emplace_back(from, to);
+}
+
+const char *Interposer::substitution(const char *s) const {
+    if (s == nullptr) return s;
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto &[from, to] : substitutions_) {
+        if (from == s) return to.c_str();
+    }
+    return s;
+}
+
 void Interposer::fail(const std::string &function, const char *exception, int skip, int times) {
     std::lock_guard<std::mutex> lock(mutex_);
     failures_.push_back({function, exception != nullptr ? exception : "", skip, times});
@@ -347,6 +367,7 @@ void Interposer::clear() {
     std::lock_guard<std::mutex> lock(mutex_);
     calls_.clear();
     failures_.clear();
+    substitutions_.clear();
 }
 
 }  // namespace morvant::test

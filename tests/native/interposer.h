@@ -8,6 +8,7 @@
 
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace morvant::test {
@@ -43,9 +44,15 @@ public:
     void fail(const std::string &function, const char *exception = nullptr, int skip = 0,
               int times = 1);
 
+    // Every string argument equal to `from` reaches the JVM as `to` (the record
+    // keeps `from`): lets a lookup succeed for a signature the JVM would refuse,
+    // so that the code under test goes on with the signature it was given.
+    void substitute(const std::string &from, const std::string &to);
+
     // Internal: used by the table's entries.
     bool record(const char *name, std::string text, void *caller);
     const char *failure_exception(const char *name) const;
+    const char *substitution(const char *s) const;
     static Interposer *active();
 
 private:
@@ -59,6 +66,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<JniCall> calls_;
     std::vector<Failure> failures_;
+    std::vector<std::pair<std::string, std::string>> substitutions_;
 };
 
 }  // namespace morvant::test
