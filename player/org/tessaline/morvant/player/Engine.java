@@ -40,9 +40,13 @@ public final class Engine {
     public static final int STATE_ENDED = 6;
     public static final int STATE_ERROR = 7;
 
-    /** Start-up options for playing without sound card or display. */
+    /**
+     * Start-up options for playing without sound card or display. The dummy audio output
+     * keeps no clock of its own, so the small read-ahead (file-caching, in ms) keeps the
+     * reported time close to real time up to the end of each item.
+     */
     public static final String[] HEADLESS_OPTIONS = {
-        "--quiet", "--aout=dummy", "--vout=dummy", "--no-video"
+        "--quiet", "--aout=dummy", "--vout=dummy", "--no-video", "--file-caching=20"
     };
 
     /** A short English description of a result code. */

@@ -102,12 +102,14 @@ public final class Player {
             return EXIT_SETUP;
         }
 
+        String sampleName = null;
         if (media.isEmpty()) {
             try {
                 Path sample = Files.createTempFile("morvant-sample-", ".wav");
                 sample.toFile().deleteOnExit();
                 ToneWav.write(sample, 3, 440.0, ToneWav.DEFAULT_RATE);
                 media.add(sample.toString());
+                sampleName = "sample tone (440 Hz)";
                 out.println("No media given: playing a 3-second 440 Hz tone.");
             } catch (IOException e) {
                 err.println("morvant-play: cannot write the sample tone: " + e.getMessage());
@@ -134,7 +136,7 @@ public final class Player {
         Thread stopper = new Thread(() -> Morvant.VLC_Stop(object), "morvant-play-stop");
         Runtime.getRuntime().addShutdownHook(stopper);
         try {
-            return play(object, media, realOutput, volume);
+            return play(object, media, sampleName, realOutput, volume);
         } finally {
             Morvant.VLC_CleanUp(object);
             Morvant.VLC_Destroy(object);
@@ -146,7 +148,7 @@ public final class Player {
         }
     }
 
-    private int play(int object, List<String> media, boolean realOutput, int volume) {
+    private int play(int object, List<String> media, String sampleName, boolean realOutput, int volume) {
         List<String> options = new ArrayList<>();
         options.add("morvant-play");  // a program name in slot 0, as in a main() argv
         if (realOutput) {
@@ -173,7 +175,8 @@ public final class Player {
                 err.println("morvant-play: cannot open " + m + ": " + Engine.describe(r));
                 failed = true;
             } else {
-                names.add(Path.of(m).getFileName() == null ? m : Path.of(m).getFileName().toString());
+                Path name = Path.of(m).getFileName();
+                names.add(sampleName != null ? sampleName : name == null ? m : name.toString());
             }
         }
         if (names.isEmpty()) {
