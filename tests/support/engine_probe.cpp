@@ -54,4 +54,31 @@ JNIEXPORT void JNICALL Java_org_tessaline_morvant_tests_EngineProbe_setResult(JN
     fn(e.chars, value);
 }
 
+JNIEXPORT jstring JNICALL Java_org_tessaline_morvant_tests_EngineProbe_reread(JNIEnv *env, jclass,
+                                                                              jstring path) {
+    auto fn = reinterpret_cast<const char *(*)()>(engine_symbol(env, path, "rec_reread"));
+    return fn != nullptr ? env->NewStringUTF(fn()) : nullptr;
+}
+
+JNIEXPORT void JNICALL Java_org_tessaline_morvant_tests_EngineProbe_setSlots(JNIEnv *env, jclass,
+                                                                             jstring path,
+                                                                             jint slots) {
+    auto fn = reinterpret_cast<void (*)(int)>(engine_symbol(env, path, "rec_set_slots"));
+    if (fn != nullptr) fn(slots);
+}
+
+JNIEXPORT void JNICALL Java_org_tessaline_morvant_tests_EngineProbe_setStringValues(
+    JNIEnv *env, jclass, jstring path, jboolean on) {
+    auto fn = reinterpret_cast<void (*)(int)>(engine_symbol(env, path, "rec_set_string_values"));
+    if (fn != nullptr) fn(on ? 1 : 0);
+}
+
+JNIEXPORT void JNICALL Java_org_tessaline_morvant_tests_EngineProbe_storeOnGet(JNIEnv *env, jclass,
+                                                                               jstring path,
+                                                                               jboolean store,
+                                                                               jint value) {
+    auto fn = reinterpret_cast<void (*)(int, int)>(engine_symbol(env, path, "rec_store_on_get"));
+    if (fn != nullptr) fn(store ? 1 : 0, value);
+}
+
 }  // extern "C"

@@ -15,6 +15,18 @@ public final class EngineProbe {
 
     public static native void setResult(String enginePath, String entryPoint, int value);
 
+    /** The calls kept since the last reset, formatted again from the pointers they were given. */
+    public static native String reread(String enginePath);
+
+    /** How many slots of each vector the engine reads; negative: as many as the count argument. */
+    public static native void setSlots(String enginePath, int slots);
+
+    /** Whether VLC_VariableSet logs its value as the string it points at. */
+    public static native void setStringValues(String enginePath, boolean on);
+
+    /** Whether VLC_VariableGet stores {@code value} in the value's int (else it writes nothing). */
+    public static native void storeOnGet(String enginePath, boolean store, int value);
+
     static {
         MorvantLibraries.load();
     }
