@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "heap_probe.h"
 #include "interposer.h"
 #include "jnu.h"
 #include "jvm.h"
@@ -471,6 +472,68 @@ INSTANTIATE_TEST_SUITE_P(
                        "java/lang/NoSuchMethodError",
                        {"GetMethodID(ref, \"getBytes\", \"()[B\")"}}),
     [](const auto &info) { return std::string(info.param.label); });
+
+// ---- The buffer, in every mode -------------------------------------------------
+
+class BufferTest : public JvmTest, public ::testing::WithParamInterface<const char *> {
+protected:
+    void SetUp() override {
+        JvmTest::SetUp();
+        set_system_property(env_, kProperty, GetParam());
+        // Detection and the support query are done before anything is counted.
+        JNU_ReleaseStringPlatformChars(
+            env_, nullptr, JNU_GetStringPlatformChars(env_, make_string(env_, u"warm"), nullptr));
+    }
+    bool general() const { return std::string(GetParam()) == "UTF-8"; }
+};
+
+TEST_P(BufferTest, OneAllocationOfTheLengthPlusOneAtLeastFour) {
+    MORVANT_REQUIRE_HEAP_PROBE();
+    for (std::size_t n : {0, 1, 2, 3, 4, 100}) {
+        SCOPED_TRACE(n);
+        HeapProbe probe;
+        const char *chars =
+            JNU_GetStringPlatformChars(env_, make_string(env_, std::u16string(n, u'q')), nullptr);
+        ASSERT_NE(chars, nullptr);
+        EXPECT_EQ(std::string(chars, n + 1), std::string(n, 'q') + '\0');
+        JNU_ReleaseStringPlatformChars(env_, nullptr, chars);
+        const auto mallocs = probe.mallocs();
+        ASSERT_EQ(mallocs.size(), 1u);
+        EXPECT_EQ(mallocs[0].size, std::max<std::size_t>(4, n + 1));
+        EXPECT_EQ(mallocs[0].block, chars);
+    }
+}
+
+TEST_P(BufferTest, NoBufferThrowsOutOfMemoryWithoutMessageAfterTheCriticalRegion) {
+    MORVANT_REQUIRE_HEAP_PROBE();
+    jstring s = make_string(env_, u"abc");
+    Interposer ip(env_);
+    HeapProbe probe;
+    probe.fail();
+    jboolean copy = JNI_FALSE;
+    EXPECT_EQ(JNU_GetStringPlatformChars(ip.env(), s, &copy), nullptr);
+    EXPECT_EQ(copy, JNI_TRUE);
+    const Thrown thrown = take_exception(env_);
+    EXPECT_EQ(thrown.class_name, kOom);
+    EXPECT_FALSE(thrown.has_message);
+    const auto names = ip.names();
+    expect_critical_region_empty(names);
+    expect_nothing_called_while_pending(names, nth_call(names, "ThrowNew", 0));
+    // The general path drops its byte array too.
+    const auto texts = ip.texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), general() ? "DeleteLocalRef(ref)" : "ThrowNew(ref, null)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, BufferTest,
+                         ::testing::Values("ISO8859-1", "ISO646-US", "Cp1252", "UTF-8"),
+                         [](const auto &info) {
+                             const char *p = info.param;
+                             return std::string(p[0] == 'U'   ? "General"
+                                                : p[3] == '8' ? "Latin1"
+                                                : p[3] == '6' ? "Ascii"
+                                                              : "Windows1252");
+                         });
 
 TEST_F(EncodingTest, ReleasingNullDoesNothing) { JNU_ReleaseStringPlatformChars(env_, nullptr, nullptr); }
 
