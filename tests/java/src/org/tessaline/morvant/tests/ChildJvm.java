@@ -11,7 +11,7 @@ import org.tessaline.ihm.mediaplayer.WVLC.Morvant;
 /**
  * Runs a main class of the test jar in a child JVM: the same java binary under -Xcheck:jni, the
  * test jar and morvant.jar as class path, and this JVM's "morvant." system properties (library
- * paths, encoding) passed on. Standard output and error are captured together and never reach this
+ * paths, encoding) passed on; no core dump on a crash. Standard output and error are captured together and never reach this
  * JVM's own output, so a child that dies in FatalError does not trip the JNI-warning scan of the
  * test run.
  *
@@ -32,6 +32,7 @@ final class ChildJvm {
         List<String> command = new ArrayList<>();
         command.add(System.getProperty("java.home") + File.separator + "bin" + File.separator + "java");
         command.add("-Xcheck:jni");
+        command.add("-XX:-CreateCoredumpOnCrash");  // a FatalError leaves no core file behind
         System.getProperties().stringPropertyNames().stream()
             .filter(name -> name.startsWith("morvant."))
             .sorted()
