@@ -2,10 +2,12 @@
 // through the interposing JNIEnv. Every test is a process of its own, so the
 // property set at its start fixes the mode of that process.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <ostream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "heap_probe.h"
@@ -158,9 +160,9 @@ struct NameCase {
 };
 void PrintTo(const NameCase &c, std::ostream *os) { *os << c.label; }
 
-class ModeNameTest : public JvmTest, public ::testing::WithParamInterface<NameCase> {};
+class EncodeModeNameTest : public JvmTest, public ::testing::WithParamInterface<NameCase> {};
 
-TEST_P(ModeNameTest, PropertyValueSelectsTheConversion) {
+TEST_P(EncodeModeNameTest, PropertyValueSelectsTheConversion) {
     const NameCase &c = GetParam();
     set_system_property(env_, kProperty, c.property);
     Interposer ip(env_);
@@ -177,7 +179,7 @@ TEST_P(ModeNameTest, PropertyValueSelectsTheConversion) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Names, ModeNameTest,
+    Names, EncodeModeNameTest,
     ::testing::Values(
         NameCase{"Latin1_8859_1", "8859_1", false, "\xE9???"},
         NameCase{"Latin1_ISO8859Dash1", "ISO8859-1", false, "\xE9???"},
@@ -288,7 +290,7 @@ TEST_F(EncodingTest, UnsetPropertyIsReadAtEveryConversionUntilItIsSet) {
 
 // ---- The three fast paths (and the undetermined mode) ---------------------
 
-class FastPathTest : public JvmTest, public ::testing::WithParamInterface<const char *> {
+class EncodeFastPathTest : public JvmTest, public ::testing::WithParamInterface<const char *> {
 protected:
     void SetUp() override {
         JvmTest::SetUp();
@@ -296,7 +298,7 @@ protected:
     }
 };
 
-TEST_P(FastPathTest, UnitsMapOneToOneWithNoCallInTheCriticalRegion) {
+TEST_P(EncodeFastPathTest, UnitsMapOneToOneWithNoCallInTheCriticalRegion) {
     struct Case {
         std::u16string units;
         std::string bytes;
@@ -323,7 +325,7 @@ TEST_P(FastPathTest, UnitsMapOneToOneWithNoCallInTheCriticalRegion) {
     }
 }
 
-TEST_P(FastPathTest, NoCharactersGiveNullAndThrowNothing) {
+TEST_P(EncodeFastPathTest, NoCharactersGiveNullAndThrowNothing) {
     Interposer ip(env_);
     jstring s = make_string(env_, u"abc");
     expect_platform(JNU_GetStringPlatformChars(ip.env(), s, nullptr), "abc");
@@ -338,7 +340,7 @@ TEST_P(FastPathTest, NoCharactersGiveNullAndThrowNothing) {
     EXPECT_EQ(names.back(), "GetStringCritical");
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, FastPathTest,
+INSTANTIATE_TEST_SUITE_P(Modes, EncodeFastPathTest,
                          ::testing::Values("ISO8859-1", "ISO646-US", "Cp1252", nullptr),
                          [](const auto &info) {
                              const char *p = info.param;
@@ -427,9 +429,9 @@ struct GeneralFailure {
 };
 void PrintTo(const GeneralFailure &c, std::ostream *os) { *os << c.label; }
 
-class GeneralFailureTest : public JvmTest, public ::testing::WithParamInterface<GeneralFailure> {};
+class EncodeGeneralFailureTest : public JvmTest, public ::testing::WithParamInterface<GeneralFailure> {};
 
-TEST_P(GeneralFailureTest, GivesNullWithTheExceptionPending) {
+TEST_P(EncodeGeneralFailureTest, GivesNullWithTheExceptionPending) {
     const GeneralFailure &f = GetParam();
     set_system_property(env_, kProperty, f.property);
     jstring s = make_string(env_, u"abc");
@@ -450,7 +452,7 @@ TEST_P(GeneralFailureTest, GivesNullWithTheExceptionPending) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Failures, GeneralFailureTest,
+    Failures, EncodeGeneralFailureTest,
     ::testing::Values(
         GeneralFailure{"CapacityRefused", "UTF-8", "EnsureLocalCapacity", kOom,
                        {"EnsureLocalCapacity(2)"}},
@@ -475,7 +477,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- The buffer, in every mode -------------------------------------------------
 
-class BufferTest : public JvmTest, public ::testing::WithParamInterface<const char *> {
+class EncodeBufferTest : public JvmTest, public ::testing::WithParamInterface<const char *> {
 protected:
     void SetUp() override {
         JvmTest::SetUp();
@@ -487,7 +489,7 @@ protected:
     bool general() const { return std::string(GetParam()) == "UTF-8"; }
 };
 
-TEST_P(BufferTest, OneAllocationOfTheLengthPlusOneAtLeastFour) {
+TEST_P(EncodeBufferTest, OneAllocationOfTheLengthPlusOneAtLeastFour) {
     MORVANT_REQUIRE_HEAP_PROBE();
     for (std::size_t n : {0, 1, 2, 3, 4, 100}) {
         SCOPED_TRACE(n);
@@ -504,7 +506,7 @@ TEST_P(BufferTest, OneAllocationOfTheLengthPlusOneAtLeastFour) {
     }
 }
 
-TEST_P(BufferTest, NoBufferThrowsOutOfMemoryWithoutMessageAfterTheCriticalRegion) {
+TEST_P(EncodeBufferTest, NoBufferThrowsOutOfMemoryWithoutMessageAfterTheCriticalRegion) {
     MORVANT_REQUIRE_HEAP_PROBE();
     jstring s = make_string(env_, u"abc");
     Interposer ip(env_);
@@ -525,7 +527,7 @@ TEST_P(BufferTest, NoBufferThrowsOutOfMemoryWithoutMessageAfterTheCriticalRegion
     EXPECT_EQ(texts.back(), general() ? "DeleteLocalRef(ref)" : "ThrowNew(ref, null)");
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, BufferTest,
+INSTANTIATE_TEST_SUITE_P(Modes, EncodeBufferTest,
                          ::testing::Values("ISO8859-1", "ISO646-US", "Cp1252", "UTF-8"),
                          [](const auto &info) {
                              const char *p = info.param;
@@ -534,6 +536,34 @@ INSTANTIATE_TEST_SUITE_P(Modes, BufferTest,
                                                 : p[3] == '6' ? "Ascii"
                                                               : "Windows1252");
                          });
+
+// Threads whose first conversions overlap all convert right, and every
+// global reference a lost race made is deleted again: one for the encoding
+// name and one for the String class stay.
+TEST_F(EncodingTest, OverlappingFirstConversionsKeepOneOfEachGlobalReference) {
+    set_system_property(env_, kProperty, "UTF-16LE");
+    jstring s = static_cast<jstring>(env_->NewGlobalRef(make_string(env_, u"\u00E9")));
+    Interposer ip(env_);
+    std::atomic<int> waiting{8};
+    std::atomic<int> right{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            JNIEnv *env = nullptr;
+            vm()->AttachCurrentThread(reinterpret_cast<void **>(&env), nullptr);
+            JNIEnv *recorded = ip.env();
+            for (--waiting; waiting > 0;) std::this_thread::yield();
+            const char *chars = JNU_GetStringPlatformChars(recorded, s, nullptr);
+            right += chars != nullptr && std::string(chars, 3) == "\xE9\0\0"s;
+            JNU_ReleaseStringPlatformChars(env, s, chars);
+            vm()->DetachCurrentThread();
+        });
+    }
+    for (auto &t : threads) t.join();
+    EXPECT_EQ(right, 8);
+    EXPECT_EQ(ip.count("NewGlobalRef") - ip.count("DeleteGlobalRef"), 2);
+    env_->DeleteGlobalRef(s);
+}
 
 TEST_F(EncodingTest, ReleasingNullDoesNothing) { JNU_ReleaseStringPlatformChars(env_, nullptr, nullptr); }
 
