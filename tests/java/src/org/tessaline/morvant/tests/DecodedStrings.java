@@ -1,0 +1,19 @@
+package org.tessaline.morvant.tests;
+
+/** Java strings of platform strings, as libmorvant decodes them. */
+final class DecodedStrings {
+    private DecodedStrings() {}
+
+    /** JNU_NewStringPlatform of the bytes (a NUL is put behind them). */
+    static native String newStringPlatform(byte[] bytes);
+
+    /** The same through the NewStringPlatform alias. */
+    static native String newStringPlatformAlias(byte[] bytes);
+
+    /** The bytes decoded, then encoded again; the encoded bytes before the NUL. */
+    static native byte[] roundTrip(byte[] bytes);
+
+    static {
+        MorvantLibraries.load();
+    }
+}
