@@ -128,8 +128,11 @@ class EngineStringsTest {
         EngineProbe.setStringValues(ENGINE, true);
         Morvant.VLC_VariableSetString(OBJ, "title", "some title");
         String log = log();
-        // Let Java and the C heap move on before the engine reads again.
-        for (int i = 0; i < 1000; i++) Morvant.VLC_VariableSetString(OBJ, "x" + i, "y" + i);
+        // Let Java and the library's heap move on (decoding long strings takes
+        // and gives back heap buffers) before the engine reads again.
+        byte[] longBytes = new byte[2000];
+        Arrays.fill(longBytes, (byte) 'z');
+        for (int i = 0; i < 200; i++) DecodedStrings.newStringPlatform(longBytes);
         System.gc();
         assertEquals(log, EngineProbe.reread(ENGINE).substring(0, log.length()));
         assertEquals(5, log.split("\n").length);
