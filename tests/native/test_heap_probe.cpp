@@ -51,7 +51,7 @@ struct Slot {
 std::array<Slot, kMaxCalls> slots{};
 std::atomic<std::size_t> slot_count{0};
 
-bool from_library(void *caller) {
+[[maybe_unused]] bool from_library(void *caller) {
     const auto address = reinterpret_cast<std::uintptr_t>(caller);
     const std::size_t n = range_count.load(std::memory_order_acquire);
     for (std::size_t i = 0; i < n; ++i) {
