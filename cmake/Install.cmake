@@ -1,0 +1,57 @@
+# Installation: the library, its public headers, the Java side's jar and a
+# CMake package, so that other native code does
+#
+#   find_package(morvant 1.0 REQUIRED)
+#   target_link_libraries(mine PRIVATE morvant::morvant)
+#
+# and gets the library, jnu.h (and morvant_engine.h for engine writers) and
+# the JDK's jni.h on its include path. The package also sets morvant_JAR to
+# the installed jar.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(MORVANT_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/morvant)
+set(MORVANT_INSTALL_JARDIR ${CMAKE_INSTALL_DATADIR}/java)
+
+install(FILES jnu/include/jnu.h bridge/morvant_engine.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+if(WIN32)
+  # The DLL alone: its consumers are the JVM and engine writers.
+  install(TARGETS morvant RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  return()
+endif()
+
+# The JDK's include directories hold for this build tree only: the installed
+# package finds the consumer's own JDK instead (find_dependency(JNI)).
+get_target_property(_morvant_includes morvant INTERFACE_INCLUDE_DIRECTORIES)
+set(_morvant_build_includes)
+foreach(dir IN LISTS _morvant_includes)
+  if(dir IN_LIST JNI_INCLUDE_DIRS)
+    list(APPEND _morvant_build_includes "$<BUILD_INTERFACE:${dir}>")
+  else()
+    list(APPEND _morvant_build_includes "${dir}")
+  endif()
+endforeach()
+set_property(TARGET morvant PROPERTY INTERFACE_INCLUDE_DIRECTORIES "${_morvant_build_includes}")
+unset(_morvant_includes)
+unset(_morvant_build_includes)
+
+install(TARGETS morvant EXPORT morvantTargets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(EXPORT morvantTargets NAMESPACE morvant:: DESTINATION ${MORVANT_INSTALL_CMAKEDIR})
+
+if(TARGET morvant_java)
+  install_jar(morvant_java DESTINATION ${MORVANT_INSTALL_JARDIR})
+endif()
+
+configure_package_config_file(cmake/morvantConfig.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/morvantConfig.cmake
+  INSTALL_DESTINATION ${MORVANT_INSTALL_CMAKEDIR}
+  PATH_VARS MORVANT_INSTALL_JARDIR)
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/morvantConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/morvantConfig.cmake
+              ${CMAKE_CURRENT_BINARY_DIR}/morvantConfigVersion.cmake
+        DESTINATION ${MORVANT_INSTALL_CMAKEDIR})
