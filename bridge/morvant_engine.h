@@ -10,7 +10,8 @@
  * Strings and string vectors handed to the engine stay allocated for the life
  * of the process: the engine may keep the pointers. String vectors carry no
  * terminating NULL slot; a slot is NULL where the Java array held null or the
- * element could not be converted.
+ * element could not be converted. A null Java target, name or value string
+ * never reaches the engine: the Java caller gets a NullPointerException.
  */
 #ifndef MORVANT_ENGINE_H
 #define MORVANT_ENGINE_H
@@ -32,8 +33,9 @@ extern "C" {
  * VLC_VariableGet. An int sits in the first four bytes (i_int); when the
  * bridge stores an int it sets the other four bytes to zero. A string value is
  * the address of a platform string (psz_string): bytes 0 to 3 on 32-bit
- * targets, all eight bytes on 64-bit ones. VLC_VariableGet hands the first
- * four bytes back to Java as an int.
+ * targets, all eight bytes on 64-bit ones. VLC_VariableGet receives a value
+ * zeroed in all eight bytes and hands its first four bytes back to Java as an
+ * int; its own result is not passed on.
  */
 typedef union morvant_engine_value {
     int32_t i_int;
