@@ -84,9 +84,8 @@ void JvmTest::TearDown() {
 
 int main(int argc, char **argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    bool listing = false;
-    for (int i = 1; i < argc; ++i) listing |= std::strncmp(argv[i], "--gtest_list_tests", 18) == 0;
-    if (!listing && std::strstr(::testing::GTEST_FLAG(filter).c_str(), "--gtest_list") == nullptr) {
+    // Listing the tests (gtest_discover_tests at build time) needs no JVM.
+    if (!::testing::GTEST_FLAG(list_tests)) {
         std::vector<std::string> options = {std::string("-Djava.class.path=") + MORVANT_TEST_CLASSPATH,
                                             "-Xss2m"};
         if (const char *extra = std::getenv("MORVANT_TEST_JVM_OPTION")) options.push_back(extra);
