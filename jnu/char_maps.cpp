@@ -1,7 +1,12 @@
+// The tables, the portable scalar mappings and the choice of the path that
+// the public mapping functions take.
 #include "char_maps.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
+
+#include "char_maps_paths.h"
 
 namespace morvant::jnu {
 
@@ -37,40 +42,90 @@ char windows1252_byte(jchar unit) noexcept {
     const auto *end = std::end(windows1252_extras);
     const auto *it = std::lower_bound(std::begin(windows1252_extras), end, unit,
                                       [](const Windows1252Extra &e, jchar u) { return e.unit < u; });
-    return it != end && it->unit == unit ? static_cast<char>(it->byte)
-                                                              : kReplacement;
+    return it != end && it->unit == unit ? static_cast<char>(it->byte) : kReplacement;
 }
+
+const CharMapPath &select_char_maps() noexcept {
+#if MORVANT_CHAR_MAPS_X86
+    return avx2_usable() ? avx2_char_maps : sse2_char_maps;
+#else
+    return scalar_char_maps;
+#endif
+}
+
+// Chosen on the first call rather than at load time: loading the library runs
+// none of its code. Racing first calls store the same pointer.
+std::atomic<const CharMapPath *> chosen_char_maps{nullptr};
 
 }  // namespace
 
-void narrow_latin1(const jchar *in, std::size_t n, char *out) noexcept {
+void scalar_narrow_latin1(const jchar *in, std::size_t n, char *out) noexcept {
     for (std::size_t i = 0; i < n; ++i) out[i] = in[i] < 0x100 ? static_cast<char>(in[i]) : kReplacement;
 }
 
-void narrow_ascii(const jchar *in, std::size_t n, char *out) noexcept {
+void scalar_narrow_ascii(const jchar *in, std::size_t n, char *out) noexcept {
     for (std::size_t i = 0; i < n; ++i) out[i] = in[i] < 0x80 ? static_cast<char>(in[i]) : kReplacement;
 }
 
-void narrow_windows1252(const jchar *in, std::size_t n, char *out) noexcept {
-    for (std::size_t i = 0; i < n; ++i) out[i] = windows1252_byte(in[i]);
-}
-
-void widen_latin1(const char *in, std::size_t n, jchar *out) noexcept {
+void scalar_widen_latin1(const char *in, std::size_t n, jchar *out) noexcept {
     for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(in[i]);
 }
 
-void widen_ascii(const char *in, std::size_t n, jchar *out) noexcept {
+void scalar_widen_ascii(const char *in, std::size_t n, jchar *out) noexcept {
     for (std::size_t i = 0; i < n; ++i) {
         const auto b = static_cast<unsigned char>(in[i]);
         out[i] = b < 0x80 ? b : static_cast<jchar>(kReplacement);
     }
 }
 
-void widen_windows1252(const char *in, std::size_t n, jchar *out) noexcept {
+void scalar_narrow_windows1252(const jchar *in, std::size_t n, char *out) noexcept {
+    for (std::size_t i = 0; i < n; ++i) out[i] = windows1252_byte(in[i]);
+}
+
+void scalar_widen_windows1252(const char *in, std::size_t n, jchar *out) noexcept {
     for (std::size_t i = 0; i < n; ++i) {
         const auto b = static_cast<unsigned char>(in[i]);
         out[i] = (b >= 0x80 && b < 0xA0) ? windows1252DecodeTable[b - 0x80] : b;
     }
+}
+
+const CharMapPath scalar_char_maps = {
+    "scalar",
+    scalar_narrow_latin1, scalar_narrow_ascii, scalar_narrow_windows1252,
+    scalar_widen_latin1, scalar_widen_ascii, scalar_widen_windows1252,
+};
+
+const CharMapPath &active_char_maps() noexcept {
+    const CharMapPath *path = chosen_char_maps.load(std::memory_order_acquire);
+    if (path == nullptr) {
+        path = &select_char_maps();
+        chosen_char_maps.store(path, std::memory_order_release);
+    }
+    return *path;
+}
+
+void narrow_latin1(const jchar *in, std::size_t n, char *out) noexcept {
+    active_char_maps().narrow_latin1(in, n, out);
+}
+
+void narrow_ascii(const jchar *in, std::size_t n, char *out) noexcept {
+    active_char_maps().narrow_ascii(in, n, out);
+}
+
+void narrow_windows1252(const jchar *in, std::size_t n, char *out) noexcept {
+    active_char_maps().narrow_windows1252(in, n, out);
+}
+
+void widen_latin1(const char *in, std::size_t n, jchar *out) noexcept {
+    active_char_maps().widen_latin1(in, n, out);
+}
+
+void widen_ascii(const char *in, std::size_t n, jchar *out) noexcept {
+    active_char_maps().widen_ascii(in, n, out);
+}
+
+void widen_windows1252(const char *in, std::size_t n, jchar *out) noexcept {
+    active_char_maps().widen_windows1252(in, n, out);
 }
 
 }  // namespace morvant::jnu

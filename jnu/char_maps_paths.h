@@ -1,0 +1,56 @@
+// The implementations behind the char_maps.h functions: a portable scalar one
+// and, on x86 processors, SSE2 and AVX2 ones. Every path gives the same bytes;
+// the public functions use the fastest one the processor runs, chosen on the
+// first call.
+#ifndef MORVANT_JNU_CHAR_MAPS_PATHS_H
+#define MORVANT_JNU_CHAR_MAPS_PATHS_H
+
+#include <jni.h>
+
+#include <cstddef>
+
+// SSE2 is the x86-64 baseline; 32-bit builds have it only when the compiler
+// targets it (MinGW i686 does not by default), and then use the scalar path.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__) && defined(__GNUC__)
+#define MORVANT_CHAR_MAPS_X86 1
+#else
+#define MORVANT_CHAR_MAPS_X86 0
+#endif
+
+namespace morvant::jnu {
+
+using NarrowFn = void (*)(const jchar *in, std::size_t n, char *out) noexcept;
+using WidenFn = void (*)(const char *in, std::size_t n, jchar *out) noexcept;
+
+struct CharMapPath {
+    const char *name;
+    NarrowFn narrow_latin1;
+    NarrowFn narrow_ascii;
+    NarrowFn narrow_windows1252;
+    WidenFn widen_latin1;
+    WidenFn widen_ascii;
+    WidenFn widen_windows1252;
+};
+
+extern const CharMapPath scalar_char_maps;
+#if MORVANT_CHAR_MAPS_X86
+extern const CharMapPath sse2_char_maps;
+extern const CharMapPath avx2_char_maps;  // only where avx2_usable()
+bool avx2_usable() noexcept;
+#endif
+
+// The path the public functions use on this processor.
+const CharMapPath &active_char_maps() noexcept;
+
+// The scalar mappings, also the vector paths' fallback for inputs shorter
+// than a vector and for blocks that need the windows-1252 tables.
+void scalar_narrow_latin1(const jchar *in, std::size_t n, char *out) noexcept;
+void scalar_narrow_ascii(const jchar *in, std::size_t n, char *out) noexcept;
+void scalar_narrow_windows1252(const jchar *in, std::size_t n, char *out) noexcept;
+void scalar_widen_latin1(const char *in, std::size_t n, jchar *out) noexcept;
+void scalar_widen_ascii(const char *in, std::size_t n, jchar *out) noexcept;
+void scalar_widen_windows1252(const char *in, std::size_t n, jchar *out) noexcept;
+
+}  // namespace morvant::jnu
+
+#endif
