@@ -2,9 +2,15 @@
 # Runs the JUnit console launcher (the command line given) and fails on any
 # JNI warning that -Xcheck:jni printed, since CheckJNI never fails a run by
 # itself.
+# MORVANT_JAVA_PRELOAD (sanitizer builds): the sanitizer runtime, preloaded
+# into the java launcher alone, not into this shell and its tools.
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-"$@" > "$log" 2>&1
+if [ -n "$MORVANT_JAVA_PRELOAD" ]; then
+    LD_PRELOAD="$MORVANT_JAVA_PRELOAD" "$@" > "$log" 2>&1
+else
+    "$@" > "$log" 2>&1
+fi
 status=$?
 cat "$log"
 if grep -E "WARNING in native method|FATAL ERROR in native method|WARNING: JNI local refs" "$log" > /dev/null; then
