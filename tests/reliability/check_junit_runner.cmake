@@ -1,6 +1,8 @@
 # The JUnit runner fails a run on every line that CheckJNI prints for a JNI
 # misuse, even when the JVM exits 0, and passes a clean run's status through.
 #   cmake -DRUNNER=run_junit.sh -P check_junit_runner.cmake
+# The stand-in for java is a shell: no sanitizer runtime goes into it.
+unset(ENV{MORVANT_JAVA_PRELOAD})
 set(cases
   "WARNING in native method: JNI call made without checking exceptions when required to|0|fail"
   "FATAL ERROR in native method: Bad global or local ref passed to JNI|0|fail"
