@@ -1,0 +1,38 @@
+// Shared by the benchmark files: the embedded JVM and the registration
+// settings that every benchmark uses.
+#ifndef MORVANT_BENCH_BENCH_H
+#define MORVANT_BENCH_BENCH_H
+
+#include <benchmark/benchmark.h>
+#include <jni.h>
+
+#include <functional>
+#include <string>
+
+namespace morvant::bench {
+
+JNIEnv *env();  // the main thread's, which runs every benchmark
+
+// Ends the run with a message: a benchmark whose set-up failed measures
+// nothing worth printing.
+[[noreturn]] void fail(const std::string &what);
+
+// Registers name with the common settings: real time in nanoseconds, a
+// warm-up before measuring.
+benchmark::internal::Benchmark *add(const std::string &name,
+                                    std::function<void(benchmark::State &)> body);
+
+// An encoding mode: the value given to "sun.jnu.encoding" and the Java
+// charset that String.getBytes is asked for.
+struct Mode {
+    const char *name;
+    const char *property;
+    const char *charset;
+};
+
+void register_string_benchmarks(const Mode &mode);
+void register_call_benchmarks();
+
+}  // namespace morvant::bench
+
+#endif

@@ -1,0 +1,124 @@
+// Starts the JVM (fixed, pre-touched heap; no -Xcheck:jni), fixes the
+// encoding mode and runs one group of benchmarks:
+//   morvant_bench --mode=latin1|ascii|cp1252|general|calls [benchmark flags]
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench.h"
+#include "jnu.h"
+
+namespace morvant::bench {
+namespace {
+
+JNIEnv *the_env = nullptr;
+
+constexpr Mode kModes[] = {
+    {"latin1", "ISO8859-1", "ISO-8859-1"},
+    {"ascii", "ISO646-US", "US-ASCII"},
+    {"cp1252", "Cp1252", "windows-1252"},
+    {"general", "UTF-8", "UTF-8"},
+};
+
+void set_property(JNIEnv *env, const char *key, const char *value) {
+    jclass system = env->FindClass("java/lang/System");
+    jmethodID set = env->GetStaticMethodID(
+        system, "setProperty", "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;");
+    jstring k = env->NewStringUTF(key);
+    jstring v = env->NewStringUTF(value);
+    env->DeleteLocalRef(env->CallStaticObjectMethod(system, set, k, v));
+    if (env->ExceptionCheck()) fail("System.setProperty threw");
+    env->DeleteLocalRef(v);
+    env->DeleteLocalRef(k);
+    env->DeleteLocalRef(system);
+}
+
+// The first conversion fixes the mode; U+20AC shows which one it fixed.
+void check_mode(JNIEnv *env, const Mode &mode) {
+    const jchar euro = 0x20AC;
+    jstring s = env->NewString(&euro, 1);
+    const char *bytes = JNU_GetStringPlatformChars(env, s, nullptr);
+    if (bytes == nullptr) fail("the first conversion failed");
+    const std::string got = bytes;
+    JNU_ReleaseStringPlatformChars(env, s, bytes);
+    env->DeleteLocalRef(s);
+    const char *want = std::strcmp(mode.name, "cp1252") == 0    ? "\x80"
+                       : std::strcmp(mode.name, "general") == 0 ? "\xE2\x82\xAC"
+                                                                : "?";
+    if (got != want) fail(std::string("the library is not in mode ") + mode.name);
+}
+
+}  // namespace
+
+JNIEnv *env() { return the_env; }
+
+void fail(const std::string &what) {
+    std::fprintf(stderr, "morvant_bench: %s\n", what.c_str());
+    if (the_env != nullptr && the_env->ExceptionCheck()) the_env->ExceptionDescribe();
+    std::exit(2);
+}
+
+benchmark::internal::Benchmark *add(const std::string &name,
+                                    std::function<void(benchmark::State &)> body) {
+    return benchmark::RegisterBenchmark(name.c_str(), std::move(body))
+        ->Unit(benchmark::kNanosecond)
+        ->UseRealTime()
+        ->MinWarmUpTime(0.05);
+}
+
+}  // namespace morvant::bench
+
+int main(int argc, char **argv) {
+    using namespace morvant::bench;
+    std::string mode_name;
+    std::vector<char *> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--mode=", 7) == 0) {
+            mode_name = argv[i] + 7;
+        } else {
+            args.push_back(argv[i]);
+        }
+    }
+    int n = static_cast<int>(args.size());
+    benchmark::Initialize(&n, args.data());
+    if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 2;
+
+    const Mode *mode = nullptr;
+    for (const Mode &m : kModes) {
+        if (mode_name == m.name) mode = &m;
+    }
+    if (mode == nullptr && mode_name != "calls") {
+        std::fprintf(stderr, "usage: %s --mode=latin1|ascii|cp1252|general|calls [benchmark flags]\n",
+                     argv[0]);
+        return 2;
+    }
+
+    std::string classpath = std::string("-Djava.class.path=") + MORVANT_BENCH_CLASSPATH;
+    JavaVMOption options[] = {
+        {const_cast<char *>(classpath.c_str()), nullptr},
+        {const_cast<char *>("-Xms1g"), nullptr},
+        {const_cast<char *>("-Xmx1g"), nullptr},
+        {const_cast<char *>("-XX:+AlwaysPreTouch"), nullptr},
+    };
+    JavaVMInitArgs vm_args{};
+    vm_args.version = JNI_VERSION_1_8;
+    vm_args.nOptions = static_cast<jint>(std::size(options));
+    vm_args.options = options;
+    JavaVM *vm = nullptr;
+    void *env = nullptr;
+    if (JNI_CreateJavaVM(&vm, &env, &vm_args) != JNI_OK) fail("cannot create the JVM");
+    the_env = static_cast<JNIEnv *>(env);
+
+    if (mode != nullptr) {
+        set_property(the_env, "sun.jnu.encoding", mode->property);
+        check_mode(the_env, *mode);
+        register_string_benchmarks(*mode);
+    } else {
+        register_call_benchmarks();
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
