@@ -28,6 +28,10 @@ Thrown take_exception(JNIEnv *env);
 
 std::string java_string(JNIEnv *env, jstring s);  // its UTF-16 as UTF-8
 
+// All eight bytes of a jvalue in memory order, as hex: compares every byte,
+// members and padding alike.
+std::string hex(const jvalue &v);
+
 // Runs each test in a local frame of its own, so local references do not
 // pile up in the main thread's frame.
 class JvmTest : public ::testing::Test {

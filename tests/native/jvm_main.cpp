@@ -39,6 +39,18 @@ std::string java_string(JNIEnv *env, jstring s) {
     return out;
 }
 
+std::string hex(const jvalue &v) {
+    unsigned char bytes[sizeof v];
+    std::memcpy(bytes, &v, sizeof v);
+    std::string out;
+    for (unsigned char b : bytes) {
+        static const char digits[] = "0123456789abcdef";
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
 Thrown take_exception(JNIEnv *env) {
     Thrown t;
     jthrowable e = env->ExceptionOccurred();

@@ -61,17 +61,6 @@ jvalue only(T jvalue::*member, T value) {
     return v;
 }
 
-std::string hex(const jvalue &v) {
-    unsigned char bytes[sizeof v];
-    std::memcpy(bytes, &v, sizeof v);
-    std::string out;
-    for (unsigned char b : bytes) {
-        static const char digits[] = "0123456789abcdef";
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
 
 // The calls of a successful access: class, field ID, the one accessor, the
 // class reference deleted, the flag.

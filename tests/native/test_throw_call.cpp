@@ -37,17 +37,6 @@ jvalue zero() {
 
 bool same_bytes(const jvalue &a, const jvalue &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-std::string hex(const jvalue &v) {
-    unsigned char bytes[sizeof v];
-    std::memcpy(bytes, &v, sizeof v);
-    std::string out;
-    for (unsigned char b : bytes) {
-        static const char digits[] = "0123456789abcdef";
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
 
 // The va_list form, reached through a va_list made here.
 jvalue call_v(JNIEnv *env, jboolean *flag, jobject obj, const char *name, const char *sig, ...) {
