@@ -159,16 +159,23 @@ MORVANT_AVX2 inline void widen32_windows1252_avx2(const char *in, jchar *out) {
     }
 }
 
-template <std::size_t Width, typename In, typename Out, void (*Block)(const In *, Out *),
-          void (*Short)(const In *, std::size_t, Out *) noexcept>
+// Shorter than 32 units, one or two SSE2 blocks in place of a call to the
+// SSE2 path: short strings are the common case.
+template <typename In, typename Out, void (*Block32)(const In *, Out *),
+          void (*Block16)(const In *, Out *), void (*Short)(const In *, std::size_t, Out *) noexcept>
 MORVANT_AVX2 void avx2_blocks(const In *in, std::size_t n, Out *out) noexcept {
-    if (n < Width) {
-        Short(in, n, out);
+    if (n < 32) {
+        if (n < 16) {
+            Short(in, n, out);
+        } else {
+            Block16(in, out);
+            Block16(in + n - 16, out + n - 16);
+        }
         return;
     }
     std::size_t i = 0;
-    for (; i + Width <= n; i += Width) Block(in + i, out + i);
-    if (i < n) Block(in + n - Width, out + n - Width);
+    for (; i + 32 <= n; i += 32) Block32(in + i, out + i);
+    if (i < n) Block32(in + n - 32, out + n - 32);
 }
 
 // ---- The paths ----------------------------------------------------------------
@@ -182,15 +189,18 @@ constexpr auto sse2_widen_ascii = sse2_blocks<16, char, jchar, widen16_ascii_sse
 constexpr auto sse2_widen_windows1252 =
     sse2_blocks<16, char, jchar, widen16_windows1252_sse2, scalar_widen_windows1252>;
 
-// Shorter than 32 units, the SSE2 path takes over.
-constexpr auto avx2_narrow_latin1 = avx2_blocks<32, jchar, char, narrow32_avx2<0x100>, sse2_narrow_latin1>;
-constexpr auto avx2_narrow_ascii = avx2_blocks<32, jchar, char, narrow32_avx2<0x80>, sse2_narrow_ascii>;
-constexpr auto avx2_narrow_windows1252 =
-    avx2_blocks<32, jchar, char, narrow32_windows1252_avx2, sse2_narrow_windows1252>;
-constexpr auto avx2_widen_latin1 = avx2_blocks<32, char, jchar, widen32_latin1_avx2, sse2_widen_latin1>;
-constexpr auto avx2_widen_ascii = avx2_blocks<32, char, jchar, widen32_ascii_avx2, sse2_widen_ascii>;
-constexpr auto avx2_widen_windows1252 =
-    avx2_blocks<32, char, jchar, widen32_windows1252_avx2, sse2_widen_windows1252>;
+constexpr auto avx2_narrow_latin1 =
+    avx2_blocks<jchar, char, narrow32_avx2<0x100>, narrow16_sse2<0x100>, scalar_narrow_latin1>;
+constexpr auto avx2_narrow_ascii =
+    avx2_blocks<jchar, char, narrow32_avx2<0x80>, narrow16_sse2<0x80>, scalar_narrow_ascii>;
+constexpr auto avx2_narrow_windows1252 = avx2_blocks<jchar, char, narrow32_windows1252_avx2,
+                                                     narrow16_windows1252_sse2, scalar_narrow_windows1252>;
+constexpr auto avx2_widen_latin1 =
+    avx2_blocks<char, jchar, widen32_latin1_avx2, widen16_latin1_sse2, scalar_widen_latin1>;
+constexpr auto avx2_widen_ascii =
+    avx2_blocks<char, jchar, widen32_ascii_avx2, widen16_ascii_sse2, scalar_widen_ascii>;
+constexpr auto avx2_widen_windows1252 = avx2_blocks<char, jchar, widen32_windows1252_avx2,
+                                                    widen16_windows1252_sse2, scalar_widen_windows1252>;
 
 }  // namespace
 
