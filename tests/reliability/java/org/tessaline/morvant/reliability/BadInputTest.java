@@ -1,0 +1,182 @@
+package org.tessaline.morvant.reliability;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+
+import java.util.ArrayList;
+import java.util.List;
+import java.util.concurrent.Callable;
+import java.util.stream.Stream;
+import org.junit.jupiter.api.AfterEach;
+import org.junit.jupiter.api.BeforeAll;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.Arguments;
+import org.junit.jupiter.params.provider.MethodSource;
+import org.tessaline.ihm.mediaplayer.WVLC.Morvant;
+import org.tessaline.morvant.tests.EngineProbe;
+import org.tessaline.morvant.tests.MorvantLibraries;
+import org.tessaline.sabrelin.Sabrelin;
+
+/**
+ * Every native that takes an object, given what a careless or hostile caller
+ * may pass, with the recording engine loaded and with no engine loaded. The
+ * JVM must survive; each call gives its documented result or a clear Java
+ * exception, and leaves nothing pending (a pending exception would surface
+ * here as a throw).
+ */
+class BadInputTest {
+    static final String ENGINE = EngineProbe.RECORDING;
+    static final int MB = 1 << 20;
+    /** 9 Mi units: 18 MB as UTF-16 and as UTF-8, 9 MB in windows-1252. */
+    static final String LONG = "é€x".repeat(3 * MB);
+    static final String ODD = "a\uD800b\uDC00c\u0000d\uDBFF\uDFFF\uFFFF";
+    static final int MIN = Integer.MIN_VALUE;
+    static final int MAX = Integer.MAX_VALUE;
+
+    /** What the engine answers for each string-taking entry point. */
+    static final int INIT = 4001, ADD_TARGET = 4002, VARIABLE_SET = 4003;
+
+    @BeforeAll
+    static void load() {
+        MorvantLibraries.load();
+    }
+
+    @AfterEach
+    void resetEngine() {
+        EngineProbe.reset(ENGINE);
+    }
+
+    enum Engine { LOADED, NOT_LOADED }
+
+    /**
+     * Expected: an exception class, or an int result when loaded (-1 when not).
+     * The engine reads {@code slots} slots of each vector: every array here has
+     * three elements, whatever count the call claims.
+     */
+    record Row(String name, Callable<Integer> call, Object loaded, int slots) {}
+
+    static Row row(String name, Callable<Integer> call, Object loaded) {
+        return new Row(name, call, loaded, 3);
+    }
+
+    static String[] three(String a, String b, String c) {
+        return new String[] {a, b, c};
+    }
+
+    static List<Row> rows() {
+        List<Row> rows = new ArrayList<>();
+        Class<?> npe = NullPointerException.class;
+        // Null strings and arrays.
+        rows.add(row("Init null options", () -> Morvant.VLC_Init(1, 3, null), npe));
+        rows.add(row("AddTarget null target", () -> Morvant.VLC_AddTarget(1, null, three("a", "b", "c"), 3, 0, 0), npe));
+        rows.add(row("AddTarget null options", () -> Morvant.VLC_AddTarget(1, "t", null, 3, 0, 0), npe));
+        rows.add(row("AddTarget null both", () -> Morvant.VLC_AddTarget(1, null, null, 3, 0, 0), npe));
+        rows.add(row("VariableSet null name", () -> Morvant.VLC_VariableSet(1, null, 5), npe));
+        rows.add(row("VariableGet null name", () -> Morvant.VLC_VariableGet(1, null), npe));
+        rows.add(row("VariableSetString null name", () -> Morvant.VLC_VariableSetString(1, null, "v"), npe));
+        rows.add(row("VariableSetString null value", () -> Morvant.VLC_VariableSetString(1, "n", null), npe));
+        // Null elements become null slots; the engine is still called.
+        rows.add(row("Init null elements", () -> Morvant.VLC_Init(1, 3, three(null, "b", null)), INIT));
+        rows.add(row("Init all null", () -> Morvant.VLC_Init(1, 3, new String[3]), INIT));
+        rows.add(row("AddTarget null elements", () -> Morvant.VLC_AddTarget(1, "t", three(null, null, "c"), 3, 0, 0), ADD_TARGET));
+        rows.add(new Row("Init empty", () -> Morvant.VLC_Init(1, 0, new String[0]), INIT, 0));
+        rows.add(new Row("AddTarget empty", () -> Morvant.VLC_AddTarget(1, "", new String[0], 0, 0, 0), ADD_TARGET, 0));
+        // Very long strings, in every string argument.
+        rows.add(row("Init long option", () -> Morvant.VLC_Init(1, 3, three(LONG, "b", LONG)), INIT));
+        rows.add(row("AddTarget long target and option", () -> Morvant.VLC_AddTarget(1, LONG, three("a", LONG, "c"), 3, 0, 0), ADD_TARGET));
+        rows.add(row("VariableSet long name", () -> Morvant.VLC_VariableSet(1, LONG, 5), VARIABLE_SET));
+        rows.add(row("VariableGet long name", () -> Morvant.VLC_VariableGet(1, LONG), 0));
+        rows.add(row("VariableSetString long both", () -> Morvant.VLC_VariableSetString(1, LONG, LONG), VARIABLE_SET));
+        // Lone surrogates, U+0000, a noncharacter, the empty string.
+        rows.add(row("Init odd options", () -> Morvant.VLC_Init(1, 3, three(ODD, "", "\u0000")), INIT));
+        rows.add(row("AddTarget odd", () -> Morvant.VLC_AddTarget(1, ODD, three("\uDC00", "", ODD), 3, 0, 0), ADD_TARGET));
+        rows.add(row("VariableSet odd name", () -> Morvant.VLC_VariableSet(1, ODD, 5), VARIABLE_SET));
+        rows.add(row("VariableGet odd name", () -> Morvant.VLC_VariableGet(1, ODD), 0));
+        rows.add(row("VariableSetString odd", () -> Morvant.VLC_VariableSetString(1, ODD, "\uD800"), VARIABLE_SET));
+        rows.add(row("VariableSetString empty", () -> Morvant.VLC_VariableSetString(1, "", ""), VARIABLE_SET));
+        // Extreme ints pass through unchecked, counts included.
+        rows.add(row("Init extreme count", () -> Morvant.VLC_Init(MIN, MAX, three("a", "b", "c")), INIT));
+        rows.add(row("Init negative count", () -> Morvant.VLC_Init(MAX, MIN, three("a", "b", "c")), INIT));
+        rows.add(row("AddTarget extreme ints", () -> Morvant.VLC_AddTarget(MIN, "t", three("a", "b", "c"), MIN, MAX, -1), ADD_TARGET));
+        rows.add(row("VariableSet extreme", () -> Morvant.VLC_VariableSet(MIN, "n", MIN), VARIABLE_SET));
+        rows.add(row("VariableGet extreme", () -> Morvant.VLC_VariableGet(MAX, "n"), 0));
+        return rows;
+    }
+
+    static Stream<Arguments> cases() {
+        return Stream.of(Engine.values()).flatMap(e -> rows().stream().map(r -> Arguments.of(e, r.name(), r)));
+    }
+
+    static void prepare(Engine engine, Row row) {
+        if (engine == Engine.LOADED) {
+            assertEquals(1, Morvant.VLC_LoadLibrary(ENGINE));
+            EngineProbe.reset(ENGINE);
+            EngineProbe.setSlots(ENGINE, row.slots());
+            EngineProbe.setResult(ENGINE, "VLC_Init", INIT);
+            EngineProbe.setResult(ENGINE, "VLC_AddTarget", ADD_TARGET);
+            EngineProbe.setResult(ENGINE, "VLC_VariableSet", VARIABLE_SET);
+        } else {
+            assertEquals(0, Morvant.VLC_LoadLibrary("/"));
+        }
+    }
+
+    @ParameterizedTest(name = "{0}: {1}")
+    @MethodSource("cases")
+    void badInputGivesTheDocumentedResultOrAClearException(Engine engine, String name, Row row)
+            throws Exception {
+        prepare(engine, row);
+        if (engine == Engine.NOT_LOADED) {
+            // The entry point is looked up first: nothing is converted or thrown.
+            assertEquals(-1, row.call().call());
+        } else if (row.loaded() instanceof Class<?> thrown) {
+            Exception e = assertThrows(Exception.class, () -> row.call().call());
+            assertEquals(thrown, e.getClass());
+            assertEquals(-1, callAgainWithoutFault());
+        } else {
+            assertEquals(row.loaded(), row.call().call());
+        }
+        // The bridge still works afterwards.
+        if (engine == Engine.LOADED) assertEquals(100, Morvant.VLC_Create());
+    }
+
+    /** After a thrown exception the next call must run normally. */
+    static int callAgainWithoutFault() {
+        EngineProbe.setResult(ENGINE, "VLC_TimeGet", -1);
+        return Morvant.VLC_TimeGet(1);
+    }
+
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("loadPaths")
+    void loadLibraryWithBadPaths(String name, String path, int loaded) {
+        assertEquals(0, Morvant.VLC_LoadLibrary("/"));
+        assertEquals(loaded, Morvant.VLC_LoadLibrary(path));
+        assertEquals(loaded == 1 ? 100 : -1, Morvant.VLC_Create());
+    }
+
+    static Stream<Arguments> loadPaths() {
+        return Stream.of(
+            Arguments.of("long", "/" + "x".repeat(32 * MB), 0),
+            Arguments.of("odd characters", "/nonexistent/" + ODD + ".so", 0),
+            Arguments.of("lone surrogate", "/tmp/\uD800.so", 0),
+            // The platform string is NUL-terminated: the loader sees the path
+            // up to the U+0000.
+            Arguments.of("U+0000 after the path", ENGINE + "\u0000/x", 1));
+    }
+
+    @Test
+    void loadLibraryWithNullThrowsAndAnswersZero() {
+        assertEquals(1, Morvant.VLC_LoadLibrary(ENGINE));
+        assertThrows(NullPointerException.class, () -> Morvant.VLC_LoadLibrary(null));
+        assertEquals(-1, Morvant.VLC_Create());
+    }
+
+    @Test
+    void sabrelinTakesAnything() {
+        Sabrelin s = new Sabrelin();
+        s.Sabrelin_init();
+        s.Sabrelin_sendImage(null, -1, MIN);
+        s.Sabrelin_sendImage(new int[0], MAX, MAX);
+        s.Sabrelin_sendImage(new int[4 * MB], 0, 0);
+    }
+}
