@@ -2,9 +2,7 @@
 // the public mapping functions take.
 #include "char_maps.h"
 
-#include <algorithm>
 #include <atomic>
-#include <iterator>
 
 #include "char_maps_paths.h"
 
@@ -21,8 +19,7 @@ namespace {
 
 constexpr char kReplacement = '?';
 
-// The 27 characters above U+00FF that windows-1252 holds, sorted by unit,
-// with their bytes. Constant-initialised: nothing runs when the library loads.
+// The 27 characters above U+00FF that windows-1252 holds, with their bytes. Constant-initialised: nothing runs when the library loads.
 struct Windows1252Extra {
     jchar unit;
     unsigned char byte;
@@ -37,13 +34,27 @@ constexpr Windows1252Extra windows1252_extras[27] = {
     {0x20AC, 0x80}, {0x2122, 0x99},
 };
 
-char windows1252_byte(jchar unit) noexcept {
-    if (unit < 0x100) return static_cast<char>(unit);
-    const auto *end = std::end(windows1252_extras);
-    const auto *it = std::lower_bound(std::begin(windows1252_extras), end, unit,
-                                      [](const Windows1252Extra &e, jchar u) { return e.unit < u; });
-    return it != end && it->unit == unit ? static_cast<char>(it->byte) : kReplacement;
+
+// The 27 characters sit in four 256-unit pages (U+01xx, U+02xx, U+20xx,
+// U+21xx): one table row per page, '?' where the page has no character.
+constexpr int windows1252_page(unsigned high_byte) {
+    return high_byte == 0x01 ? 0 : high_byte == 0x02 ? 1 : high_byte == 0x20 ? 2 : high_byte == 0x21 ? 3 : -1;
 }
+
+struct Windows1252Pages {
+    unsigned char bytes[4][256];
+};
+
+constexpr Windows1252Pages make_windows1252_pages() {
+    Windows1252Pages pages{};
+    for (auto &page : pages.bytes) {
+        for (auto &b : page) b = kReplacement;
+    }
+    for (const auto &e : windows1252_extras) pages.bytes[windows1252_page(e.unit >> 8)][e.unit & 0xFF] = e.byte;
+    return pages;
+}
+
+constexpr Windows1252Pages windows1252_pages = make_windows1252_pages();
 
 const CharMapPath &select_char_maps() noexcept {
 #if MORVANT_CHAR_MAPS_X86
@@ -76,6 +87,12 @@ void scalar_widen_ascii(const char *in, std::size_t n, jchar *out) noexcept {
         const auto b = static_cast<unsigned char>(in[i]);
         out[i] = b < 0x80 ? b : static_cast<jchar>(kReplacement);
     }
+}
+
+char windows1252_byte(jchar unit) noexcept {
+    if (unit < 0x100) return static_cast<char>(unit);
+    const int page = windows1252_page(unit >> 8);
+    return page < 0 ? kReplacement : static_cast<char>(windows1252_pages.bytes[page][unit & 0xFF]);
 }
 
 void scalar_narrow_windows1252(const jchar *in, std::size_t n, char *out) noexcept {

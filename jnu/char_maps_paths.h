@@ -42,6 +42,9 @@ bool avx2_usable() noexcept;
 // The path the public functions use on this processor.
 const CharMapPath &active_char_maps() noexcept;
 
+// The windows-1252 byte of one unit, '?' when the code page lacks it.
+char windows1252_byte(jchar unit) noexcept;
+
 // The scalar mappings, also the vector paths' fallback for inputs shorter
 // than a vector and for blocks that need the windows-1252 tables.
 void scalar_narrow_latin1(const jchar *in, std::size_t n, char *out) noexcept;

@@ -43,17 +43,24 @@ inline void narrow16_sse2(const jchar *in, char *out) {
                                    clamp_units128<Limit>(load128(in + 8))));
 }
 
-// A block with no unit above U+00FF is its own low bytes; others take the
-// table.
+// The units above U+00FF go through the table one by one, by the bits of a
+// mask with one bit per unit; the rest is the Latin-1 narrowing.
+inline void patch_windows1252(const jchar *in, char *out, unsigned above) {
+    for (; above != 0; above &= above - 1) {
+        const int i = __builtin_ctz(above);
+        out[i] = windows1252_byte(in[i]);
+    }
+}
+
 inline void narrow16_windows1252_sse2(const jchar *in, char *out) {
     const __m128i a = load128(in);
     const __m128i b = load128(in + 8);
-    const __m128i high = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(high_bits(0x100)));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF) {
-        store128(out, _mm_packus_epi16(a, b));
-    } else {
-        scalar_narrow_windows1252(in, 16, out);
-    }
+    const __m128i high = _mm_set1_epi16(high_bits(0x100));
+    const __m128i a_low = _mm_cmpeq_epi16(_mm_and_si128(a, high), _mm_setzero_si128());
+    const __m128i b_low = _mm_cmpeq_epi16(_mm_and_si128(b, high), _mm_setzero_si128());
+    const __m128i q = _mm_set1_epi16('?');
+    store128(out, _mm_packus_epi16(select128(a_low, a, q), select128(b_low, b, q)));
+    patch_windows1252(in, out, ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(a_low, b_low))) & 0xFFFFu);
 }
 
 inline void widen16_store(__m128i bytes, jchar *out) {
@@ -126,12 +133,13 @@ MORVANT_AVX2 inline void narrow32_avx2(const jchar *in, char *out) {
 MORVANT_AVX2 inline void narrow32_windows1252_avx2(const jchar *in, char *out) {
     const __m256i a = load256(in);
     const __m256i b = load256(in + 16);
-    const __m256i high = _mm256_and_si256(_mm256_or_si256(a, b), _mm256_set1_epi16(high_bits(0x100)));
-    if (_mm256_testz_si256(high, high)) {
-        pack32_store(a, b, out);
-    } else {
-        scalar_narrow_windows1252(in, 32, out);
-    }
+    const __m256i high = _mm256_set1_epi16(high_bits(0x100));
+    const __m256i a_low = _mm256_cmpeq_epi16(_mm256_and_si256(a, high), _mm256_setzero_si256());
+    const __m256i b_low = _mm256_cmpeq_epi16(_mm256_and_si256(b, high), _mm256_setzero_si256());
+    const __m256i q = _mm256_set1_epi16('?');
+    pack32_store(_mm256_blendv_epi8(q, a, a_low), _mm256_blendv_epi8(q, b, b_low), out);
+    const __m256i low = _mm256_permute4x64_epi64(_mm256_packs_epi16(a_low, b_low), 0xD8);
+    patch_windows1252(in, out, ~static_cast<unsigned>(_mm256_movemask_epi8(low)));
 }
 
 MORVANT_AVX2 inline void widen32_store(__m256i bytes, jchar *out) {
