@@ -129,10 +129,11 @@ function(morvant_sanitizer_pass)
   endif()
   set(driver ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/SanitizerPass.cmake)
   foreach(kind IN ITEMS address thread)
-    set(tree ${CMAKE_BINARY_DIR}/${kind})
     if(kind STREQUAL "address")
+      set(tree ${CMAKE_BINARY_DIR}/asan)
       set(select "")
     else()
+      set(tree ${CMAKE_BINARY_DIR}/tsan)
       # The thread pass runs what exercises threads: the races on first use
       # and the reliability tests.
       set(select "^(reliability\\.|native\\..*Race)")
