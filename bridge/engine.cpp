@@ -1,6 +1,8 @@
 // Loading the engine library and the natives that forward 32-bit values.
 #include <atomic>
+#include <cstring>
 
+#include "encoding.h"
 #include "engine_handle.h"
 #include "jnu.h"
 
@@ -44,10 +46,14 @@ JNIEXPORT jint JNICALL MORVANT_NATIVE(LoadLibrary)(JNIEnv *env, jclass, jstring 
     if (path == nullptr) {
         JNU_ThrowNullPointerException(env, "engine library path");
     } else {
-        jboolean is_copy;
         // Like every string the bridge hands on, the path stays allocated.
-        const char *native_path = JNU_GetStringPlatformChars(env, path, &is_copy);
-        if (native_path != nullptr) module = platform::load_library(native_path);
+        std::size_t length = 0;
+        const char *native_path = jnu::platform_chars(env, path, length);
+        // A path with U+0000 inside would reach the loader cut short and
+        // load some other file: it names no library.
+        if (native_path != nullptr && std::strlen(native_path) == length) {
+            module = platform::load_library(native_path);
+        }
     }
     bridge::engine_handle.store(module, std::memory_order_release);
     return module != nullptr ? 1 : 0;

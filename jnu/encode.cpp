@@ -12,7 +12,7 @@ using Narrow = void (*)(const jchar *, std::size_t, char *) noexcept;
 
 // Reads the characters in place and maps them in one pass; no JNI call is
 // made inside the critical region.
-const char *encode_fast(JNIEnv *env, jstring str, Narrow narrow) {
+const char *encode_fast(JNIEnv *env, jstring str, Narrow narrow, std::size_t &converted) {
     const jsize length = env->GetStringLength(str);
     const jchar *chars = env->GetStringCritical(str, nullptr);
     if (chars == nullptr) return nullptr;
@@ -26,10 +26,11 @@ const char *encode_fast(JNIEnv *env, jstring str, Narrow narrow) {
     narrow(chars, n, out);
     out[n] = '\0';
     env->ReleaseStringCritical(str, chars);
+    converted = n;
     return out;
 }
 
-const char *encode_general(JNIEnv *env, jstring str) {
+const char *encode_general(JNIEnv *env, jstring str, std::size_t &converted) {
     if (env->EnsureLocalCapacity(2) < 0) return nullptr;
     jbyteArray bytes;
     if (IsPlatformEncodingSupported(env)) {
@@ -57,10 +58,25 @@ const char *encode_general(JNIEnv *env, jstring str) {
     env->GetByteArrayRegion(bytes, 0, length, reinterpret_cast<jbyte *>(out));
     out[n] = '\0';
     env->DeleteLocalRef(bytes);
+    converted = n;
     return out;
 }
 
 }  // namespace
+
+const char *platform_chars(JNIEnv *env, jstring str, std::size_t &length) {
+    EncodingMode mode;
+    if (!conversion_mode(env, mode)) return nullptr;
+    switch (mode) {
+        case ModeAscii: return encode_fast(env, str, narrow_ascii, length);
+        case ModeWindows1252: return encode_fast(env, str, narrow_windows1252, length);
+        case ModeGeneral: return encode_general(env, str, length);
+        case ModeUndetermined:
+        case ModeLatin1: break;
+    }
+    return encode_fast(env, str, narrow_latin1, length);
+}
+
 }  // namespace morvant::jnu
 
 using namespace morvant::jnu;
@@ -70,16 +86,8 @@ extern "C" {
 JNIEXPORT const char *JNICALL JNU_GetStringPlatformChars(JNIEnv *env, jstring jstr,
                                                          jboolean *isCopy) {
     if (isCopy != nullptr) *isCopy = JNI_TRUE;
-    EncodingMode mode;
-    if (!conversion_mode(env, mode)) return nullptr;
-    switch (mode) {
-        case ModeAscii: return encode_fast(env, jstr, narrow_ascii);
-        case ModeWindows1252: return encode_fast(env, jstr, narrow_windows1252);
-        case ModeGeneral: return encode_general(env, jstr);
-        case ModeUndetermined:
-        case ModeLatin1: break;
-    }
-    return encode_fast(env, jstr, narrow_latin1);
+    std::size_t length;
+    return platform_chars(env, jstr, length);
 }
 
 JNIEXPORT void JNICALL JNU_ReleaseStringPlatformChars(JNIEnv *, jstring, const char *str) {

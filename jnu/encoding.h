@@ -31,6 +31,10 @@ jmethodID new_string_with_charset_id();
 // exception.
 jboolean IsPlatformEncodingSupported(JNIEnv *env);
 
+// JNU_GetStringPlatformChars that also tells the number of converted bytes,
+// which exceeds the string's strlen when it holds a zero byte.
+const char *platform_chars(JNIEnv *env, jstring str, std::size_t &length);
+
 // Size of a platform string buffer for length converted bytes: length plus
 // one, at least 4.
 inline std::size_t platform_buffer_size(std::size_t length) {

@@ -159,9 +159,10 @@ class BadInputTest {
             Arguments.of("long", "/" + "x".repeat(32 * MB), 0),
             Arguments.of("odd characters", "/nonexistent/" + ODD + ".so", 0),
             Arguments.of("lone surrogate", "/tmp/\uD800.so", 0),
-            // The platform string is NUL-terminated: the loader sees the path
-            // up to the U+0000.
-            Arguments.of("U+0000 after the path", ENGINE + "\u0000/x", 1));
+            // The loader would see the path cut short at the U+0000 and load
+            // another file than the one named: refused.
+            Arguments.of("U+0000 after the path", ENGINE + "\u0000/x", 0),
+            Arguments.of("U+0000 at the start", "\u0000" + ENGINE, 0));
     }
 
     @Test
