@@ -7,6 +7,7 @@
 
 #if MORVANT_CHAR_MAPS_X86
 
+#include <cpuid.h>
 #include <immintrin.h>
 
 #define MORVANT_AVX2 __attribute__((target("avx2")))
@@ -224,11 +225,19 @@ const CharMapPath avx2_char_maps = {
     avx2_widen_latin1, avx2_widen_ascii, avx2_widen_windows1252,
 };
 
-// cpuid through the compiler's runtime, which also checks that the operating
-// system saves the AVX registers.
+// cpuid and xgetbv asked directly: the compiler's __builtin_cpu_supports
+// brings in a runtime constructor that would run when the library loads.
 bool avx2_usable() noexcept {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
+    unsigned a, b, c, d;
+    if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+    if (!(c & bit_OSXSAVE) || !(c & bit_AVX)) return false;
+    unsigned xcr0_low, xcr0_high;
+    __asm__ volatile("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
+    (void)xcr0_high;
+    if ((xcr0_low & 0x6) != 0x6) return false;  // the OS saves XMM and YMM state
+    if (__get_cpuid_max(0, nullptr) < 7) return false;
+    __cpuid_count(7, 0, a, b, c, d);
+    return (b & bit_AVX2) != 0;
 }
 
 }  // namespace morvant::jnu
