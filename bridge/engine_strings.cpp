@@ -5,7 +5,8 @@
 // of the process: the engine may hold on to the pointers. A conversion that
 // fails with an exception pending ends the call with -1 before the engine is
 // reached, so the engine never sees a half-built vector, and no further JNI
-// call is made while the exception is pending.
+// call is made while the exception is pending. A count beyond the array, which
+// would have the engine read past the vector, is refused the same way.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -45,9 +46,7 @@ const char *modified_utf8(JNIEnv *env, jstring s) {
 // reference goes once it is converted, so arrays of any length stay within
 // the local reference capacity.
 template <typename Convert>
-StringVector convert_array(JNIEnv *env, jobjectArray array, Convert convert) {
-    const jsize n = env->GetArrayLength(array);
-    if (n < 0) return nullptr;
+StringVector convert_array(JNIEnv *env, jobjectArray array, jsize n, Convert convert) {
     StringVector vector = allocate_vector(env, n);
     if (vector == nullptr) return nullptr;
     for (jsize i = 0; i < n; ++i) {
@@ -66,6 +65,14 @@ StringVector convert_array(JNIEnv *env, jobjectArray array, Convert convert) {
 jint null_argument(JNIEnv *env, const char *what) {
     JNU_ThrowNullPointerException(env, what);
     return kEngineUnreachable;
+}
+
+// The engine reads as many slots as the count it is given says: a count
+// beyond the array would have it read past the vector's end.
+bool count_fits(JNIEnv *env, jint count, jsize slots, const char *message) {
+    if (count <= slots) return true;
+    JNU_ThrowIllegalArgumentException(env, message);
+    return false;
 }
 
 morvant_engine_value int_value(jint i) {
@@ -89,7 +96,11 @@ JNIEXPORT jint JNICALL MORVANT_NATIVE(Init)(JNIEnv *env, jclass, jint object, ji
     auto init = engine_entry_as<morvant_engine_init_fn>("VLC_Init");
     if (init == nullptr) return kEngineUnreachable;
     if (options == nullptr) return null_argument(env, "options");
-    StringVector vector = convert_array(env, options, platform_string);
+    const jsize n = env->GetArrayLength(options);
+    if (!count_fits(env, count, n, "count exceeds the number of options")) {
+        return kEngineUnreachable;
+    }
+    StringVector vector = convert_array(env, options, n, platform_string);
     if (vector == nullptr) return kEngineUnreachable;
     return init(object, count, vector);
 }
@@ -101,8 +112,13 @@ JNIEXPORT jint JNICALL MORVANT_NATIVE(AddTarget)(JNIEnv *env, jclass, jint objec
     if (add_target == nullptr) return kEngineUnreachable;
     if (target == nullptr) return null_argument(env, "target");
     if (options == nullptr) return null_argument(env, "options");
+    // By the engine's convention the first trailing int is the option count.
+    const jsize n = env->GetArrayLength(options);
+    if (!count_fits(env, option_count, n, "optionCount exceeds the number of options")) {
+        return kEngineUnreachable;
+    }
     // The options first, then the target.
-    StringVector vector = convert_array(env, options, modified_utf8);
+    StringVector vector = convert_array(env, options, n, modified_utf8);
     if (vector == nullptr) return kEngineUnreachable;
     const char *target_chars = modified_utf8(env, target);
     if (target_chars == nullptr) return kEngineUnreachable;

@@ -11,7 +11,10 @@
  * of the process: the engine may keep the pointers. String vectors carry no
  * terminating NULL slot; a slot is NULL where the Java array held null or the
  * element could not be converted. A null Java target, name or value string
- * never reaches the engine: the Java caller gets a NullPointerException.
+ * never reaches the engine: the Java caller gets a NullPointerException. The
+ * count of VLC_Init and the option count of VLC_AddTarget never exceed the
+ * vector's slots (the Java caller gets an IllegalArgumentException instead);
+ * they may be smaller.
  */
 #ifndef MORVANT_ENGINE_H
 #define MORVANT_ENGINE_H

@@ -25,12 +25,17 @@ public final class Morvant {
 
     public static native int VLC_Create();
 
-    /** Start-up options, as platform strings; {@code count} goes to the engine unchanged. */
+    /**
+     * Start-up options, as platform strings; {@code count} goes to the engine unchanged. A count
+     * beyond {@code options.length} would have the engine read past the options: it throws
+     * IllegalArgumentException and returns -1.
+     */
     public static native int VLC_Init(int object, int count, String[] options);
 
     /**
      * Adds a target with its options, both in modified UTF-8. The three ints go to the engine
-     * unchanged (by the engine's convention: option count, mode, position).
+     * unchanged (by the engine's convention: option count, mode, position); an option count
+     * beyond {@code options.length} throws IllegalArgumentException and returns -1.
      */
     public static native int VLC_AddTarget(int object, String target, String[] options,
                                            int optionCount, int mode, int position);

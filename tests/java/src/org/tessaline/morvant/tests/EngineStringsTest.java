@@ -48,6 +48,21 @@ class EngineStringsTest {
             + "VLC_AddTarget 7 74 [3] 61 62 63 -2147483648 0 5\n", log());
     }
 
+    /** The engine reads as many slots as the count says: never more than there are. */
+    @Test
+    void countBeyondTheArrayIsRefusedBeforeTheEngineIsCalled() {
+        String[] options = {"a", "b", "c"};
+        IllegalArgumentException init = assertThrows(IllegalArgumentException.class,
+            () -> Morvant.VLC_Init(OBJ, 4, options));
+        assertEquals("count exceeds the number of options", init.getMessage());
+        IllegalArgumentException add = assertThrows(IllegalArgumentException.class,
+            () -> Morvant.VLC_AddTarget(OBJ, "t", options, 4, 0, 0));
+        assertEquals("optionCount exceeds the number of options", add.getMessage());
+        assertEquals("", log());
+        assertEquals(118, Morvant.VLC_Init(OBJ, 3, options));
+        assertEquals(119, Morvant.VLC_AddTarget(OBJ, "t", options, 3, 0, 0));
+    }
+
     @Test
     void nullElementsGiveNullSlotsAndLaterElementsAreStillConverted() {
         String[] options = {null, "b", null, "d"};

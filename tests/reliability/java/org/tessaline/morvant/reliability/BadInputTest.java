@@ -95,10 +95,13 @@ class BadInputTest {
         rows.add(row("VariableGet odd name", () -> Morvant.VLC_VariableGet(1, ODD), 0));
         rows.add(row("VariableSetString odd", () -> Morvant.VLC_VariableSetString(1, ODD, "\uD800"), VARIABLE_SET));
         rows.add(row("VariableSetString empty", () -> Morvant.VLC_VariableSetString(1, "", ""), VARIABLE_SET));
-        // Extreme ints pass through unchecked, counts included.
-        rows.add(row("Init extreme count", () -> Morvant.VLC_Init(MIN, MAX, three("a", "b", "c")), INIT));
+        // Extreme ints pass through unchecked, save a count beyond the array,
+        // which would have the engine read past the vector.
+        Class<?> iae = IllegalArgumentException.class;
+        rows.add(row("Init extreme count", () -> Morvant.VLC_Init(MIN, MAX, three("a", "b", "c")), iae));
         rows.add(row("Init negative count", () -> Morvant.VLC_Init(MAX, MIN, three("a", "b", "c")), INIT));
         rows.add(row("AddTarget extreme ints", () -> Morvant.VLC_AddTarget(MIN, "t", three("a", "b", "c"), MIN, MAX, -1), ADD_TARGET));
+        rows.add(row("AddTarget extreme option count", () -> Morvant.VLC_AddTarget(MIN, "t", three("a", "b", "c"), MAX, 0, 0), iae));
         rows.add(row("VariableSet extreme", () -> Morvant.VLC_VariableSet(MIN, "n", MIN), VARIABLE_SET));
         rows.add(row("VariableGet extreme", () -> Morvant.VLC_VariableGet(MAX, "n"), 0));
         return rows;
