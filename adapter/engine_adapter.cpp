@@ -18,9 +18,9 @@
  *   Volume          0 (silent) to 100 (full, unattenuated).
  *   VLC_Init        start-up options are libvlc command-line options ("--quiet",
  *                   "--aout=dummy", ...). The adapter reads `count` slots of the
- *                   vector (libmorvant passes the Java caller's count unchanged and a
- *                   vector as long as the Java array, so Java callers pass the array
- *                   length); NULL slots are skipped, and slot 0 is skipped when it does
+ *                   vector (libmorvant passes the Java caller's count unchanged with a
+ *                   vector as long as the Java array, and refuses a count beyond
+ *                   it); NULL slots are skipped, and slot 0 is skipped when it does
  *                   not start with '-' (a program name, as in a main() argv).
  *   VLC_AddTarget   target: a local file path or an MRL ("scheme://..."); options:
  *                   media options (":start-time=5", "no-audio", ...) applied to that
