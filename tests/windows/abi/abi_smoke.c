@@ -383,8 +383,8 @@ int main(void) {
               is_entry(c, "VLC_PositionSet") && c->arg[0] == 7 && c->arg[1] == 0xBF000000u,
           "VLC_PositionSet passes the float's bits");
 
-    check(native("Init@20", 5, W(env), 0, 7, 5, W(&init_array)) == 203 &&
-              is_entry(c, "VLC_Init") && c->arg[0] == 7 && c->arg[1] == 5,
+    check(native("Init@20", 5, W(env), 0, 7, 1, W(&init_array)) == 203 &&
+              is_entry(c, "VLC_Init") && c->arg[0] == 7 && c->arg[1] == 1,
           "VLC_Init");
     vector = (const char **)(uintptr_t)c->arg[2];
     check(is_entry(c, "VLC_Init") && vector != NULL && vector[0] != NULL &&
