@@ -1,6 +1,5 @@
 // Object helpers and diagnostics: array copy, JNIEnv of a thread, instance
 // test, equals, the monitor methods, toString and the lines on standard error.
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +11,7 @@
 #include "interposer.h"
 #include "jnu.h"
 #include "jvm.h"
+#include "stderr_capture.h"
 
 namespace morvant::test {
 namespace {
@@ -362,25 +362,6 @@ TEST_F(ObjectsTest, FailedToStringGivesNullWithTheExceptionPending) {
 }
 
 // ---- Lines on standard error --------------------------------------------------
-
-// Runs f with standard error (the file descriptor) going to a temporary file,
-// and gives back the bytes written there.
-template <typename F>
-std::string standard_error_of(F f) {
-    std::fflush(stderr);
-    FILE *capture = std::tmpfile();
-    const int saved = dup(2);
-    dup2(fileno(capture), 2);
-    f();
-    std::fflush(stderr);
-    dup2(saved, 2);
-    close(saved);
-    std::string out;
-    std::rewind(capture);
-    for (int ch; (ch = std::fgetc(capture)) != EOF;) out += static_cast<char>(ch);
-    std::fclose(capture);
-    return out;
-}
 
 TEST_F(ObjectsTest, PrintFunctionsWriteOneLineOnStandardError) {
     jstring abc = env_->NewStringUTF("abc");

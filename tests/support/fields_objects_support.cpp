@@ -2,7 +2,6 @@
 // ObjectHelpers (the field, object and diagnostic functions driven from Java
 // under -Xcheck:jni).
 #include <jni.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -10,6 +9,7 @@
 
 #include "interposer.h"
 #include "jnu.h"
+#include "stderr_capture.h"
 
 namespace {
 
@@ -50,21 +50,10 @@ struct Access {
     }
 };
 
-// Standard error (the descriptor) goes to a temporary file while f runs.
+// What f writes on standard error, as a Java byte array.
 template <typename F>
 jbyteArray standard_error_of(JNIEnv *env, F f) {
-    std::fflush(stderr);
-    FILE *capture = std::tmpfile();
-    const int saved = dup(2);
-    dup2(fileno(capture), 2);
-    f();
-    std::fflush(stderr);
-    dup2(saved, 2);
-    close(saved);
-    std::string out;
-    std::rewind(capture);
-    for (int ch; (ch = std::fgetc(capture)) != EOF;) out += static_cast<char>(ch);
-    std::fclose(capture);
+    const std::string out = morvant::test::standard_error_of(f);
     if (env->ExceptionCheck()) return nullptr;
     jbyteArray bytes = env->NewByteArray(static_cast<jsize>(out.size()));
     if (bytes != nullptr) {
