@@ -17,7 +17,7 @@
 
 #include <jni.h>
 
-#include "morvant_engine.h"
+#include "engine_call.h"
 
 /* uint64_t checked_call(fn, args, count, callee_pops, &esp_error): pushes the
  * count 32-bit args (the first one last), calls fn and stores in esp_error how
@@ -79,13 +79,6 @@ static void check(int ok, const char *what, ...) {
 
 static HMODULE morvant;
 
-typedef struct engine_call {
-    const char *entry;
-    int argc;
-    uint32_t arg[6];
-    morvant_engine_value value;
-} engine_call;
-typedef engine_call *(MORVANT_ENGINE_CALL *engine_last_call_fn)(void);
 static engine_call *c;
 
 #define CALLEE_POPS 1

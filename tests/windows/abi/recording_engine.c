@@ -3,16 +3,9 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "morvant_engine.h"
+#include "engine_call.h"
 
 #define ENGINE_EXPORT __declspec(dllexport)
-
-typedef struct engine_call {
-    const char *entry;
-    int argc;
-    uint32_t arg[6];
-    morvant_engine_value value;
-} engine_call;
 
 static engine_call last;
 
