@@ -2,7 +2,7 @@
  * libmorvant-engine: the engine entry points that libmorvant calls ("VLC_Create",
  * "VLC_Play", ...), implemented on the libvlc 3 API.
  *
- * Every entry point takes the argument list of bridge/morvant_engine.h and returns a
+ * Every entry point takes the argument list of include/morvant/engine.h and returns a
  * 32-bit int. What the values mean (the same table is in README.md, section
  * "Engine adapter: value meanings"):
  *
@@ -39,7 +39,7 @@
  * a time; calls on different instances run in parallel. Waits inside entry points are
  * bounded (kStateWaitMs).
  */
-#include "morvant_engine.h"
+#include <morvant/engine.h>
 
 #include <vlc/vlc.h>
 

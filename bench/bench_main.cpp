@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench.h"
-#include "jnu.h"
+#include <morvant/jnu.h>
 
 namespace morvant::bench {
 namespace {

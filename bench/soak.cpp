@@ -13,7 +13,7 @@
 #include <fstream>
 #include <string>
 
-#include "jnu.h"
+#include <morvant/jnu.h>
 
 extern "C" {
 JNIEXPORT jint JNICALL Java_org_tessaline_ihm_mediaplayer_WVLC_Morvant_VLC_1LoadLibrary(JNIEnv *, jclass, jstring);

@@ -4,7 +4,7 @@
 
 #include "encoding.h"
 #include "engine_handle.h"
-#include "jnu.h"
+#include <morvant/jnu.h>
 
 namespace morvant::bridge {
 namespace {

@@ -5,7 +5,7 @@
 #include <jni.h>
 
 #include "dynlib.h"
-#include "morvant_engine.h"
+#include <morvant/engine.h>
 
 namespace morvant::bridge {
 

@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "engine_handle.h"
-#include "jnu.h"
+#include <morvant/jnu.h>
 
 namespace morvant::bridge {
 namespace {

@@ -4,7 +4,7 @@
 #   find_package(morvant 1.0 REQUIRED)
 #   target_link_libraries(mine PRIVATE morvant::morvant)
 #
-# and gets the library, jnu.h (and morvant_engine.h for engine writers) and
+# and gets the library, <morvant/jnu.h> (and <morvant/engine.h> for engine writers) and
 # the JDK's jni.h on its include path. The package also sets morvant_JAR to
 # the installed jar.
 include(GNUInstallDirs)
@@ -13,8 +13,8 @@ include(CMakePackageConfigHelpers)
 set(MORVANT_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/morvant)
 set(MORVANT_INSTALL_JARDIR ${CMAKE_INSTALL_DATADIR}/java)
 
-install(FILES jnu/include/jnu.h bridge/morvant_engine.h
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES include/morvant/jnu.h include/morvant/engine.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/morvant)
 
 if(WIN32)
   # The DLL alone: its consumers are the JVM and engine writers.

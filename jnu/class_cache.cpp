@@ -1,5 +1,5 @@
 // Process-wide global references to four core classes, looked up on first use.
-#include "jnu.h"
+#include <morvant/jnu.h>
 
 #include <atomic>
 

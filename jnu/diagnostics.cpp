@@ -1,6 +1,6 @@
 // Diagnostics: an object's description as a Java string, and one line on
 // standard error for a string or an object's class.
-#include "jnu.h"
+#include <morvant/jnu.h>
 
 #include <cstdio>
 

@@ -3,7 +3,7 @@
 
 #include "char_maps.h"
 #include "encoding.h"
-#include "jnu.h"
+#include <morvant/jnu.h>
 
 namespace morvant::jnu {
 namespace {

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "jnu.h"
+#include <morvant/jnu.h>
 
 namespace morvant::jnu {
 

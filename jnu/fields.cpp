@@ -1,5 +1,5 @@
 // Reading and writing instance and static fields by name and type signature.
-#include "jnu.h"
+#include <morvant/jnu.h>
 
 #include <cstdarg>
 #include <cstring>

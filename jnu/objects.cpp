@@ -1,6 +1,6 @@
 // Object helpers: array copy, instance test by class name, equals, and the
 // monitor methods wait, notify and notifyAll.
-#include "jnu.h"
+#include <morvant/jnu.h>
 
 #include <atomic>
 

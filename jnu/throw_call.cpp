@@ -1,5 +1,5 @@
 // Throwing by class name, calling methods and constructors by name.
-#include "jnu.h"
+#include <morvant/jnu.h>
 
 #include <cstring>
 

@@ -25,7 +25,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "morvant_engine.h"
+#include <morvant/engine.h>
 
 #ifndef RECENGINE_RESULT_BASE
 #define RECENGINE_RESULT_BASE 100

@@ -10,7 +10,7 @@
 
 #include "dynlib.h"
 #include "interposer.h"
-#include "jnu.h"
+#include <morvant/jnu.h>
 #include "jvm.h"
 
 namespace morvant::test {

@@ -2,7 +2,7 @@
 #include <thread>
 
 #include "interposer.h"
-#include "jnu.h"
+#include <morvant/jnu.h>
 #include "jvm.h"
 
 namespace morvant::test {

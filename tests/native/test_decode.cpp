@@ -11,7 +11,7 @@
 #include "decode.h"
 #include "heap_probe.h"
 #include "interposer.h"
-#include "jnu.h"
+#include <morvant/jnu.h>
 #include "jvm.h"
 
 namespace morvant::test {

@@ -12,7 +12,7 @@
 
 #include "heap_probe.h"
 #include "interposer.h"
-#include "jnu.h"
+#include <morvant/jnu.h>
 #include "jvm.h"
 
 namespace morvant::test {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "interposer.h"
-#include "jnu.h"
+#include <morvant/jnu.h>
 #include "jvm.h"
 
 extern "C" {

@@ -9,7 +9,7 @@
 #include "dynlib.h"
 #include "heap_probe.h"
 #include "interposer.h"
-#include "jnu.h"
+#include <morvant/jnu.h>
 #include "jvm.h"
 
 #define MORVANT_NATIVE(Name) Java_org_tessaline_ihm_mediaplayer_WVLC_Morvant_VLC_1##Name

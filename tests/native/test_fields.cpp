@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "interposer.h"
-#include "jnu.h"
+#include <morvant/jnu.h>
 #include "jvm.h"
 
 namespace morvant::test {

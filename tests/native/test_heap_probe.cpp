@@ -13,7 +13,7 @@
 #include <cstdlib>
 
 #include "interposer.h"
-#include "jnu.h"
+#include <morvant/jnu.h>
 #include "jvm.h"
 
 #if defined(__has_feature)

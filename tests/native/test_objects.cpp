@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "interposer.h"
-#include "jnu.h"
+#include <morvant/jnu.h>
 #include "jvm.h"
 #include "stderr_capture.h"
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "interposer.h"
-#include "jnu.h"
+#include <morvant/jnu.h>
 #include "jvm.h"
 
 extern char **environ;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "jnu.h"
+#include <morvant/jnu.h>
 
 namespace {
 

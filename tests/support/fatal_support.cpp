@@ -6,7 +6,7 @@
 #include <string>
 
 #include "interposer.h"
-#include "jnu.h"
+#include <morvant/jnu.h>
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "interposer.h"
-#include "jnu.h"
+#include <morvant/jnu.h>
 #include "stderr_capture.h"
 
 namespace {

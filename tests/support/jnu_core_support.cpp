@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "jnu.h"
+#include <morvant/jnu.h>
 
 namespace {
 

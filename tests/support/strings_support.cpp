@@ -1,7 +1,7 @@
 // Test natives that hand a platform string's bytes back to Java.
 #include <jni.h>
 
-#include "jnu.h"
+#include <morvant/jnu.h>
 
 extern "C" {
 

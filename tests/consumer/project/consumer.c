@@ -1,7 +1,7 @@
 /* Natives of org.tessaline.morvant.consumer.Main, written in C on jnu.h. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
-#include <jnu.h>
+#include <morvant/jnu.h>
 
 JNIEXPORT jstring JNICALL Java_org_tessaline_morvant_consumer_Main_greeting(JNIEnv *env, jclass cls) {
     (void)cls;

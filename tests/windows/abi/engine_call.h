@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "morvant_engine.h"
+#include <morvant/engine.h>
 
 typedef struct engine_call {
     const char *entry;
