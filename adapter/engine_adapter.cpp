@@ -64,37 +64,37 @@ namespace {
 
 // ---- Result codes -------------------------------------------------------------------
 constexpr int kOk = 0;
-constexpr int kENoObject = -2;       // no live engine object with that number
-constexpr int kEState = -3;          // not initialised (VLC_Init not done), or initialised twice
-constexpr int kEInvalid = -4;        // bad argument: NULL string, value out of range, bad count
+constexpr int kENoObject = -2;  // no live engine object with that number
+constexpr int kEState = -3;     // not initialised (VLC_Init not done), or initialised twice
+constexpr int kEInvalid = -4;   // bad argument: NULL string, value out of range, bad count
 constexpr int kEUnknownVariable = -5;
-constexpr int kEReadOnly = -6;       // the variable cannot be written
-constexpr int kENotFound = -7;       // the target file does not exist or cannot be read
-constexpr int kEEngine = -8;         // libvlc refused (bad start-up option, out of memory, ...)
-constexpr int kENoItem = -9;         // no such playlist item / nothing playing / nowhere to go
-constexpr int kETableFull = -10;     // VLC_Create: kMaxInstances objects are alive
-constexpr int kENotPlayable = -11;   // the target holds no audio or video track
+constexpr int kEReadOnly = -6;      // the variable cannot be written
+constexpr int kENotFound = -7;      // the target file does not exist or cannot be read
+constexpr int kEEngine = -8;        // libvlc refused (bad start-up option, out of memory, ...)
+constexpr int kENoItem = -9;        // no such playlist item / nothing playing / nowhere to go
+constexpr int kETableFull = -10;    // VLC_Create: kMaxInstances objects are alive
+constexpr int kENotPlayable = -11;  // the target holds no audio or video track
 
 // ---- VLC_AddTarget mode bits (the legacy playlist flags) ------------------------------
-constexpr int kModeInsert = 0x01;    // insert at `position`
-constexpr int kModeReplace = 0x02;   // clear the playlist first
-constexpr int kModeAppend = 0x04;    // append (the default when neither insert nor append)
-constexpr int kModeGo = 0x08;        // start playing the new item at once
+constexpr int kModeInsert = 0x01;   // insert at `position`
+constexpr int kModeReplace = 0x02;  // clear the playlist first
+constexpr int kModeAppend = 0x04;   // append (the default when neither insert nor append)
+constexpr int kModeGo = 0x08;       // start playing the new item at once
 // Other bits are ignored.
 
 constexpr std::size_t kMaxInstances = 64;
-constexpr int kStateWaitMs = 2000;   // bound for waiting on a playback state change
-constexpr int kParseWaitMs = 5000;   // bound for probing a local target in VLC_AddTarget
+constexpr int kStateWaitMs = 2000;  // bound for waiting on a playback state change
+constexpr int kParseWaitMs = 5000;  // bound for probing a local target in VLC_AddTarget
 constexpr int kPollMs = 5;
 
 struct Instance {
     explicit Instance(int n) : number(n) {}
     const int number;
     std::mutex mu;
-    bool dead = false;                     // destroyed; only ever set with mu held
+    bool dead = false;  // destroyed; only ever set with mu held
 
     // Live between VLC_Init and VLC_CleanUp.
-    std::vector<std::string> options;      // our copies of the start-up options
+    std::vector<std::string> options;  // our copies of the start-up options
     libvlc_instance_t *vlc = nullptr;
     libvlc_media_player_t *player = nullptr;
     libvlc_media_list_t *list = nullptr;
@@ -111,7 +111,7 @@ struct Instance {
     // CleanUp. Between two items of the playlist the player is briefly "ended"; this
     // flag together with list_done tells that gap from the end of the playlist.
     bool started = false;
-    std::atomic<bool> list_done{false};    // written by libvlc's event thread
+    std::atomic<bool> list_done{false};  // written by libvlc's event thread
 };
 
 std::mutex g_table_mu;
@@ -189,13 +189,17 @@ bool is_mrl(const std::string &target) {
 
 // ---- Player state -----------------------------------------------------------------------
 
-libvlc_state_t player_state(const Instance &in) { return libvlc_media_player_get_state(in.player); }
+libvlc_state_t player_state(const Instance &in) {
+    return libvlc_media_player_get_state(in.player);
+}
 
 bool is_active(libvlc_state_t s) {
     return s == libvlc_Opening || s == libvlc_Buffering || s == libvlc_Playing;
 }
 
-void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void sleep_ms(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 // Polls until pred() holds or timeout_ms passes; returns pred()'s last answer.
 template <class P>
@@ -232,14 +236,14 @@ int current_index(const Instance &in) {
 // while it is still opening.
 bool wait_controllable(const Instance &in) {
     return wait_for(
-        [&] {
-            libvlc_state_t s = player_state(in);
-            if (s == libvlc_Playing || s == libvlc_Paused)
-                return libvlc_media_player_is_seekable(in.player) != 0 ||
-                       libvlc_media_player_can_pause(in.player) != 0;
-            return s != libvlc_Opening && s != libvlc_Buffering;
-        },
-        kStateWaitMs) &&
+               [&] {
+                   libvlc_state_t s = player_state(in);
+                   if (s == libvlc_Playing || s == libvlc_Paused)
+                       return libvlc_media_player_is_seekable(in.player) != 0 ||
+                              libvlc_media_player_can_pause(in.player) != 0;
+                   return s != libvlc_Opening && s != libvlc_Buffering;
+               },
+               kStateWaitMs) &&
            (player_state(in) == libvlc_Playing || player_state(in) == libvlc_Paused);
 }
 
@@ -249,9 +253,10 @@ void on_list_played(const libvlc_event_t *, void *opaque) {
 }
 
 void apply_playback_mode(Instance &in) {
-    libvlc_media_list_player_set_playback_mode(
-        in.list_player, in.repeat ? libvlc_playback_mode_repeat
-                                  : in.loop ? libvlc_playback_mode_loop : libvlc_playback_mode_default);
+    libvlc_media_list_player_set_playback_mode(in.list_player,
+                                               in.repeat ? libvlc_playback_mode_repeat
+                                               : in.loop ? libvlc_playback_mode_loop
+                                                         : libvlc_playback_mode_default);
 }
 
 void apply_audio(Instance &in) {
@@ -376,7 +381,9 @@ float bits_float(int32_t bits) {
     return f;
 }
 
-int clamp_int(int64_t v) { return v > INT32_MAX ? INT32_MAX : static_cast<int>(v); }
+int clamp_int(int64_t v) {
+    return v > INT32_MAX ? INT32_MAX : static_cast<int>(v);
+}
 
 // ---- Variables ----------------------------------------------------------------------------
 //
@@ -453,7 +460,9 @@ const Variable kVariables[] = {
     {"position",
      [](Instance &in) {
          libvlc_state_t s = player_state(in);
-         float f = (is_active(s) || s == libvlc_Paused) ? libvlc_media_player_get_position(in.player) : 0.0f;
+         float f = (is_active(s) || s == libvlc_Paused)
+                       ? libvlc_media_player_get_position(in.player)
+                       : 0.0f;
          if (!(f >= 0.0f)) f = 0.0f;
          if (f > 1.0f) f = 1.0f;
          return static_cast<int>(float_bits(f));
@@ -465,8 +474,9 @@ const Variable kVariables[] = {
      },
      [](Instance &in, int v) {
          if (v < 25 || v > 400) return kEInvalid;
-         return libvlc_media_player_set_rate(in.player, static_cast<float>(v) / 100.0f) == 0 ? kOk
-                                                                                            : kEEngine;
+         return libvlc_media_player_set_rate(in.player, static_cast<float>(v) / 100.0f) == 0
+                    ? kOk
+                    : kEEngine;
      }},
     {"state", [](Instance &in) { return static_cast<int>(player_state(in)); }, nullptr},
     {"playlist-count", [](Instance &in) { return list_count(in); }, nullptr},
@@ -518,7 +528,8 @@ MORVANT_ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_Create(void) {
     }
 }
 
-MORVANT_ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_Init(int object, int count, const char **options) {
+MORVANT_ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_Init(int object, int count,
+                                                       const char **options) {
     return with_instance(object, false, [&](Instance &in) {
         if (in.vlc) return kEState;
         if (count < 0 || (count > 0 && !options)) return kEInvalid;
@@ -532,7 +543,8 @@ MORVANT_ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_Init(int object, int count, co
         std::vector<const char *> argv;
         for (const std::string &s : copies) argv.push_back(s.c_str());
 
-        libvlc_instance_t *vlc = libvlc_new(static_cast<int>(argv.size()), argv.empty() ? nullptr : argv.data());
+        libvlc_instance_t *vlc =
+            libvlc_new(static_cast<int>(argv.size()), argv.empty() ? nullptr : argv.data());
         if (!vlc) return kEEngine;
         libvlc_media_player_t *player = libvlc_media_player_new(vlc);
         libvlc_media_list_t *list = libvlc_media_list_new(vlc);
@@ -591,7 +603,8 @@ MORVANT_ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_AddTarget(int object, const ch
             // Probe the file (bounded) so that a file with nothing to play is refused here
             // rather than "played" in no time, and so that its length is known at once.
             if (libvlc_media_parse_with_options(media, libvlc_media_parse_local, kParseWaitMs) == 0)
-                wait_for([&] { return libvlc_media_get_parsed_status(media) != 0; }, kParseWaitMs + 500);
+                wait_for([&] { return libvlc_media_get_parsed_status(media) != 0; },
+                         kParseWaitMs + 500);
             libvlc_media_track_t **tracks = nullptr;
             unsigned n = libvlc_media_tracks_get(media, &tracks);
             if (n > 0) libvlc_media_tracks_release(tracks, n);
@@ -726,7 +739,8 @@ MORVANT_ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_VolumeMute(int object) {
 // `position` is a float's bit pattern in 0.0..1.0. Seeks the current item, which must
 // be playing or paused (kENoItem otherwise); kEEngine when it cannot seek.
 MORVANT_ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_PositionSet(int object, int position) {
-    return with_instance(object, true, [&](Instance &in) { return set_position(in, bits_float(position)); });
+    return with_instance(object, true,
+                         [&](Instance &in) { return set_position(in, bits_float(position)); });
 }
 
 // Seconds into the current item; 0 when nothing is playing or paused.
@@ -744,19 +758,20 @@ MORVANT_ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_LengthGet(int object) {
 }
 
 MORVANT_ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_VariableSet(int object, const char *name,
-                                                              morvant_engine_value value) {
+                                                              MorvantEngineValue value) {
     return with_instance(object, true, [&](Instance &in) {
         if (!name) return kEInvalid;
         const Variable *var = find_variable(name);
         if (!var) return kEUnknownVariable;
         if (!var->set) return kEReadOnly;
-        if (sizeof(void *) == 8 && (static_cast<uint64_t>(value.i_wide) >> 32) != 0) return kEInvalid;
-        return var->set(in, value.i_int);
+        if (sizeof(void *) == 8 && (static_cast<uint64_t>(value.wideValue) >> 32) != 0)
+            return kEInvalid;
+        return var->set(in, value.intValue);
     });
 }
 
 MORVANT_ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_VariableGet(int object, const char *name,
-                                                              morvant_engine_value *value) {
+                                                              MorvantEngineValue *value) {
     int result = with_instance(object, true, [&](Instance &in) {
         if (!name) return kEInvalid;
         const Variable *var = find_variable(name);
@@ -764,8 +779,8 @@ MORVANT_ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_VariableGet(int object, const 
         return var->get(in);
     });
     if (value) {
-        value->i_wide = 0;
-        value->i_int = result;
+        value->wideValue = 0;
+        value->intValue = result;
     }
     return result < 0 ? result : kOk;
 }

@@ -11,15 +11,15 @@
 
 namespace morvant::bench {
 
-JNIEnv *env();  // the main thread's, which runs every benchmark
+JNIEnv *Env();  // the main thread's, which runs every benchmark
 
 // Ends the run with a message: a benchmark whose set-up failed measures
 // nothing worth printing.
-[[noreturn]] void fail(const std::string &what);
+[[noreturn]] void Fail(const std::string &what);
 
 // Registers name with the common settings: real time in nanoseconds, a
 // warm-up before measuring.
-benchmark::internal::Benchmark *add(const std::string &name,
+benchmark::internal::Benchmark *Add(const std::string &name,
                                     std::function<void(benchmark::State &)> body);
 
 // An encoding mode: the value given to "sun.jnu.encoding" and the Java
@@ -30,8 +30,8 @@ struct Mode {
     const char *charset;
 };
 
-void register_string_benchmarks(const Mode &mode);
-void register_call_benchmarks();
+void RegisterStringBenchmarks(const Mode &mode);
+void RegisterCallBenchmarks();
 
 }  // namespace morvant::bench
 

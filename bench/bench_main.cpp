@@ -7,60 +7,62 @@
 #include <string>
 #include <vector>
 
-#include "bench.h"
 #include <morvant/jnu.h>
+#include "bench.h"
 
 namespace morvant::bench {
 namespace {
 
-JNIEnv *the_env = nullptr;
+JNIEnv *theEnv = nullptr;
 
-constexpr Mode kModes[] = {
+constexpr Mode Modes[] = {
     {"latin1", "ISO8859-1", "ISO-8859-1"},
     {"ascii", "ISO646-US", "US-ASCII"},
     {"cp1252", "Cp1252", "windows-1252"},
     {"general", "UTF-8", "UTF-8"},
 };
 
-void set_property(JNIEnv *env, const char *key, const char *value) {
+void SetProperty(JNIEnv *env, const char *key, const char *value) {
     jclass system = env->FindClass("java/lang/System");
     jmethodID set = env->GetStaticMethodID(
         system, "setProperty", "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;");
     jstring k = env->NewStringUTF(key);
     jstring v = env->NewStringUTF(value);
     env->DeleteLocalRef(env->CallStaticObjectMethod(system, set, k, v));
-    if (env->ExceptionCheck()) fail("System.setProperty threw");
+    if (env->ExceptionCheck()) Fail("System.setProperty threw");
     env->DeleteLocalRef(v);
     env->DeleteLocalRef(k);
     env->DeleteLocalRef(system);
 }
 
 // The first conversion fixes the mode; U+20AC shows which one it fixed.
-void check_mode(JNIEnv *env, const Mode &mode) {
+void CheckMode(JNIEnv *env, const Mode &mode) {
     const jchar euro = 0x20AC;
     jstring s = env->NewString(&euro, 1);
     const char *bytes = JNU_GetStringPlatformChars(env, s, nullptr);
-    if (bytes == nullptr) fail("the first conversion failed");
+    if (bytes == nullptr) Fail("the first conversion failed");
     const std::string got = bytes;
     JNU_ReleaseStringPlatformChars(env, s, bytes);
     env->DeleteLocalRef(s);
     const char *want = std::strcmp(mode.name, "cp1252") == 0    ? "\x80"
                        : std::strcmp(mode.name, "general") == 0 ? "\xE2\x82\xAC"
                                                                 : "?";
-    if (got != want) fail(std::string("the library is not in mode ") + mode.name);
+    if (got != want) Fail(std::string("the library is not in mode ") + mode.name);
 }
 
 }  // namespace
 
-JNIEnv *env() { return the_env; }
+JNIEnv *Env() {
+    return theEnv;
+}
 
-void fail(const std::string &what) {
+void Fail(const std::string &what) {
     std::fprintf(stderr, "morvant_bench: %s\n", what.c_str());
-    if (the_env != nullptr && the_env->ExceptionCheck()) the_env->ExceptionDescribe();
+    if (theEnv != nullptr && theEnv->ExceptionCheck()) theEnv->ExceptionDescribe();
     std::exit(2);
 }
 
-benchmark::internal::Benchmark *add(const std::string &name,
+benchmark::internal::Benchmark *Add(const std::string &name,
                                     std::function<void(benchmark::State &)> body) {
     return benchmark::RegisterBenchmark(name.c_str(), std::move(body))
         ->Unit(benchmark::kNanosecond)
@@ -72,11 +74,11 @@ benchmark::internal::Benchmark *add(const std::string &name,
 
 int main(int argc, char **argv) {
     using namespace morvant::bench;
-    std::string mode_name;
+    std::string modeName;
     std::vector<char *> args;
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--mode=", 7) == 0) {
-            mode_name = argv[i] + 7;
+            modeName = argv[i] + 7;
         } else {
             args.push_back(argv[i]);
         }
@@ -86,11 +88,12 @@ int main(int argc, char **argv) {
     if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 2;
 
     const Mode *mode = nullptr;
-    for (const Mode &m : kModes) {
-        if (mode_name == m.name) mode = &m;
+    for (const Mode &m : Modes) {
+        if (modeName == m.name) mode = &m;
     }
-    if (mode == nullptr && mode_name != "calls") {
-        std::fprintf(stderr, "usage: %s --mode=latin1|ascii|cp1252|general|calls [benchmark flags]\n",
+    if (mode == nullptr && modeName != "calls") {
+        std::fprintf(stderr,
+                     "usage: %s --mode=latin1|ascii|cp1252|general|calls [benchmark flags]\n",
                      argv[0]);
         return 2;
     }
@@ -102,21 +105,21 @@ int main(int argc, char **argv) {
         {const_cast<char *>("-Xmx1g"), nullptr},
         {const_cast<char *>("-XX:+AlwaysPreTouch"), nullptr},
     };
-    JavaVMInitArgs vm_args{};
-    vm_args.version = JNI_VERSION_1_8;
-    vm_args.nOptions = static_cast<jint>(std::size(options));
-    vm_args.options = options;
+    JavaVMInitArgs vmArgs{};
+    vmArgs.version = JNI_VERSION_1_8;
+    vmArgs.nOptions = static_cast<jint>(std::size(options));
+    vmArgs.options = options;
     JavaVM *vm = nullptr;
     void *env = nullptr;
-    if (JNI_CreateJavaVM(&vm, &env, &vm_args) != JNI_OK) fail("cannot create the JVM");
-    the_env = static_cast<JNIEnv *>(env);
+    if (JNI_CreateJavaVM(&vm, &env, &vmArgs) != JNI_OK) Fail("cannot create the JVM");
+    theEnv = static_cast<JNIEnv *>(env);
 
     if (mode != nullptr) {
-        set_property(the_env, "sun.jnu.encoding", mode->property);
-        check_mode(the_env, *mode);
-        register_string_benchmarks(*mode);
+        SetProperty(theEnv, "sun.jnu.encoding", mode->property);
+        CheckMode(theEnv, *mode);
+        RegisterStringBenchmarks(*mode);
     } else {
-        register_call_benchmarks();
+        RegisterCallBenchmarks();
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

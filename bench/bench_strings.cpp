@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "bench.h"
 #include <morvant/jnu.h>
+#include "bench.h"
 
 namespace morvant::bench {
 namespace {
 
-constexpr std::size_t kEncodeSizes[] = {16, 64, 256, 4096, 1 << 20};
-constexpr std::size_t kDecodeSizes[] = {16, 512, 513, 4096, 1 << 20};
+constexpr std::size_t EncodeSizes[] = {16, 64, 256, 4096, 1 << 20};
+constexpr std::size_t DecodeSizes[] = {16, 512, 513, 4096, 1 << 20};
 
 struct AlignedFree {
     void operator()(void *p) const { std::free(p); }
@@ -25,25 +25,26 @@ using Aligned = std::unique_ptr<char, AlignedFree>;
 
 // A buffer on a 64-byte boundary, so the memory limit does not depend on
 // where malloc happened to put it.
-Aligned aligned_buffer(std::size_t bytes) {
+Aligned AlignedBuffer(std::size_t bytes) {
     const std::size_t rounded = (bytes + 63) / 64 * 64;
     auto *p = static_cast<char *>(std::aligned_alloc(64, rounded == 0 ? 64 : rounded));
-    if (p == nullptr) fail("out of memory");
+    if (p == nullptr) Fail("out of memory");
     return Aligned(p);
 }
 
 // Text with an accented letter every eighth character; the UTF-16-stored one
 // has a euro sign in the middle, in the range of windows-1252 alone.
-std::vector<jchar> text_units(std::size_t n, bool utf16) {
+std::vector<jchar> TextUnits(std::size_t n, bool utf16) {
     std::vector<jchar> units(n);
-    for (std::size_t i = 0; i < n; ++i) units[i] = i % 8 == 7 ? 0xE9 : static_cast<jchar>('a' + i % 26);
+    for (std::size_t i = 0; i < n; ++i)
+        units[i] = i % 8 == 7 ? 0xE9 : static_cast<jchar>('a' + i % 26);
     if (utf16) units[n / 2] = 0x20AC;
     return units;
 }
 
-jstring global_string(JNIEnv *env, const std::vector<jchar> &units) {
+jstring GlobalString(JNIEnv *env, const std::vector<jchar> &units) {
     jstring local = env->NewString(units.data(), static_cast<jsize>(units.size()));
-    if (local == nullptr) fail("NewString failed");
+    if (local == nullptr) Fail("NewString failed");
     auto global = static_cast<jstring>(env->NewGlobalRef(local));
     env->DeleteLocalRef(local);
     return global;
@@ -51,7 +52,7 @@ jstring global_string(JNIEnv *env, const std::vector<jchar> &units) {
 
 // GetStringCritical copies exactly the Latin-1-stored strings: a check that
 // the JVM keeps each string as the benchmark name says.
-void check_storage(JNIEnv *env, jstring s, bool utf16) {
+void CheckStorage(JNIEnv *env, jstring s, bool utf16) {
     jboolean copied = JNI_FALSE;
     const jchar *chars = env->GetStringCritical(s, &copied);
     env->ReleaseStringCritical(s, chars);
@@ -61,37 +62,37 @@ void check_storage(JNIEnv *env, jstring s, bool utf16) {
     }
 }
 
-void register_encode(const Mode &mode, std::size_t n, bool utf16) {
-    JNIEnv *e = env();
-    const auto units = text_units(n, utf16);
-    jstring str = global_string(e, units);
-    check_storage(e, str, utf16);
-    const std::string prefix = std::string("encode/") + mode.name + (utf16 ? "/utf16/" : "/latin1/") +
-                               std::to_string(n) + "/";
+void RegisterEncode(const Mode &mode, std::size_t n, bool utf16) {
+    JNIEnv *e = Env();
+    const auto units = TextUnits(n, utf16);
+    jstring str = GlobalString(e, units);
+    CheckStorage(e, str, utf16);
+    const std::string prefix = std::string("encode/") + mode.name +
+                               (utf16 ? "/utf16/" : "/latin1/") + std::to_string(n) + "/";
 
-    add(prefix + "jnu", [str](benchmark::State &state) {
-        JNIEnv *env = bench::env();
+    Add(prefix + "jnu", [str](benchmark::State &state) {
+        JNIEnv *env = bench::Env();
         for (auto _ : state) {
             const char *bytes = JNU_GetStringPlatformChars(env, str, nullptr);
             benchmark::DoNotOptimize(bytes);
             JNU_ReleaseStringPlatformChars(env, str, bytes);
         }
-        if (env->ExceptionCheck()) fail("JNU_GetStringPlatformChars threw");
+        if (env->ExceptionCheck()) Fail("JNU_GetStringPlatformChars threw");
     });
 
     // The memory limit: the string's UTF-16 bytes copied once.
-    auto src = std::make_shared<Aligned>(aligned_buffer(n * sizeof(jchar)));
-    auto dst = std::make_shared<Aligned>(aligned_buffer(n * sizeof(jchar)));
+    auto src = std::make_shared<Aligned>(AlignedBuffer(n * sizeof(jchar)));
+    auto dst = std::make_shared<Aligned>(AlignedBuffer(n * sizeof(jchar)));
     std::memcpy(src->get(), units.data(), n * sizeof(jchar));
-    add(prefix + "memcpy", [src, dst, n](benchmark::State &state) {
+    Add(prefix + "memcpy", [src, dst, n](benchmark::State &state) {
         for (auto _ : state) {
             std::memcpy(dst->get(), src->get(), n * sizeof(jchar));
             benchmark::ClobberMemory();
         }
     });
 
-    add(prefix + "utfchars", [str](benchmark::State &state) {
-        JNIEnv *env = bench::env();
+    Add(prefix + "utfchars", [str](benchmark::State &state) {
+        JNIEnv *env = bench::Env();
         for (auto _ : state) {
             const char *utf = env->GetStringUTFChars(str, nullptr);
             benchmark::DoNotOptimize(utf);
@@ -101,8 +102,8 @@ void register_encode(const Mode &mode, std::size_t n, bool utf16) {
 
     // What the conversion's design costs before any mapping: the JNI calls
     // it must make and its one allocation.
-    add(prefix + "floor", [str](benchmark::State &state) {
-        JNIEnv *env = bench::env();
+    Add(prefix + "floor", [str](benchmark::State &state) {
+        JNIEnv *env = bench::Env();
         for (auto _ : state) {
             const jsize length = env->GetStringLength(str);
             const jchar *chars = env->GetStringCritical(str, nullptr);
@@ -114,17 +115,18 @@ void register_encode(const Mode &mode, std::size_t n, bool utf16) {
         }
     });
 
-    jstring charset = global_string(e, std::vector<jchar>(mode.charset, mode.charset + std::strlen(mode.charset)));
-    jclass string_class = e->FindClass("java/lang/String");
-    jmethodID get_bytes = e->GetMethodID(string_class, "getBytes", "(Ljava/lang/String;)[B");
-    if (get_bytes == nullptr) fail("no String.getBytes(String)");
-    e->DeleteLocalRef(string_class);
-    auto out = std::make_shared<Aligned>(aligned_buffer(3 * n));
-    add(prefix + "getbytes", [str, charset, get_bytes, out](benchmark::State &state) {
-        JNIEnv *env = bench::env();
+    jstring charset =
+        GlobalString(e, std::vector<jchar>(mode.charset, mode.charset + std::strlen(mode.charset)));
+    jclass stringClass = e->FindClass("java/lang/String");
+    jmethodID getBytes = e->GetMethodID(stringClass, "getBytes", "(Ljava/lang/String;)[B");
+    if (getBytes == nullptr) Fail("no String.getBytes(String)");
+    e->DeleteLocalRef(stringClass);
+    auto out = std::make_shared<Aligned>(AlignedBuffer(3 * n));
+    Add(prefix + "getbytes", [str, charset, getBytes, out](benchmark::State &state) {
+        JNIEnv *env = bench::Env();
         for (auto _ : state) {
-            auto array = static_cast<jbyteArray>(env->CallObjectMethod(str, get_bytes, charset));
-            if (array == nullptr) fail("String.getBytes failed");
+            auto array = static_cast<jbyteArray>(env->CallObjectMethod(str, getBytes, charset));
+            if (array == nullptr) Fail("String.getBytes failed");
             env->GetByteArrayRegion(array, 0, env->GetArrayLength(array),
                                     reinterpret_cast<jbyte *>(out->get()));
             benchmark::ClobberMemory();
@@ -133,7 +135,7 @@ void register_encode(const Mode &mode, std::size_t n, bool utf16) {
     });
 }
 
-void register_decode(const Mode &mode, std::size_t n) {
+void RegisterDecode(const Mode &mode, std::size_t n) {
     // Printable ASCII: the same text in every encoding, and valid for
     // NewStringUTF.
     auto bytes = std::make_shared<std::string>(n, '\0');
@@ -141,28 +143,28 @@ void register_decode(const Mode &mode, std::size_t n) {
     auto wide = std::make_shared<std::vector<jchar>>(bytes->begin(), bytes->end());
     const std::string prefix = std::string("decode/") + mode.name + "/" + std::to_string(n) + "/";
 
-    add(prefix + "jnu", [bytes](benchmark::State &state) {
-        JNIEnv *env = bench::env();
+    Add(prefix + "jnu", [bytes](benchmark::State &state) {
+        JNIEnv *env = bench::Env();
         for (auto _ : state) {
             jstring s = JNU_NewStringPlatform(env, bytes->c_str());
-            if (s == nullptr) fail("JNU_NewStringPlatform failed");
+            if (s == nullptr) Fail("JNU_NewStringPlatform failed");
             env->DeleteLocalRef(s);
         }
     });
     // The limit of a design that widens into a buffer and calls NewString.
-    add(prefix + "newstring", [wide](benchmark::State &state) {
-        JNIEnv *env = bench::env();
+    Add(prefix + "newstring", [wide](benchmark::State &state) {
+        JNIEnv *env = bench::Env();
         for (auto _ : state) {
             jstring s = env->NewString(wide->data(), static_cast<jsize>(wide->size()));
-            if (s == nullptr) fail("NewString failed");
+            if (s == nullptr) Fail("NewString failed");
             env->DeleteLocalRef(s);
         }
     });
-    add(prefix + "newstringutf", [bytes](benchmark::State &state) {
-        JNIEnv *env = bench::env();
+    Add(prefix + "newstringutf", [bytes](benchmark::State &state) {
+        JNIEnv *env = bench::Env();
         for (auto _ : state) {
             jstring s = env->NewStringUTF(bytes->c_str());
-            if (s == nullptr) fail("NewStringUTF failed");
+            if (s == nullptr) Fail("NewStringUTF failed");
             env->DeleteLocalRef(s);
         }
     });
@@ -170,11 +172,11 @@ void register_decode(const Mode &mode, std::size_t n) {
 
 }  // namespace
 
-void register_string_benchmarks(const Mode &mode) {
+void RegisterStringBenchmarks(const Mode &mode) {
     for (bool utf16 : {false, true}) {
-        for (std::size_t n : kEncodeSizes) register_encode(mode, n, utf16);
+        for (std::size_t n : EncodeSizes) RegisterEncode(mode, n, utf16);
     }
-    for (std::size_t n : kDecodeSizes) register_decode(mode, n);
+    for (std::size_t n : DecodeSizes) RegisterDecode(mode, n);
 }
 
 }  // namespace morvant::bench

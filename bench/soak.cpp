@@ -16,13 +16,16 @@
 #include <morvant/jnu.h>
 
 extern "C" {
-JNIEXPORT jint JNICALL Java_org_tessaline_ihm_mediaplayer_WVLC_Morvant_VLC_1LoadLibrary(JNIEnv *, jclass, jstring);
-JNIEXPORT jint JNICALL Java_org_tessaline_ihm_mediaplayer_WVLC_Morvant_VLC_1VariableSetString(JNIEnv *, jclass, jint, jstring, jstring);
+JNIEXPORT jint JNICALL Java_org_tessaline_ihm_mediaplayer_WVLC_Morvant_VLC_1LoadLibrary(JNIEnv *,
+                                                                                        jclass,
+                                                                                        jstring);
+JNIEXPORT jint JNICALL Java_org_tessaline_ihm_mediaplayer_WVLC_Morvant_VLC_1VariableSetString(
+    JNIEnv *, jclass, jint, jstring, jstring);
 }
 
 namespace {
 
-long resident_kb() {
+long ResidentKb() {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
@@ -34,13 +37,13 @@ long resident_kb() {
 // Two rounds of calls: the first also warms the JVM up (its heap pages, the
 // compiled code of the methods called), the second shows what stays per call.
 template <typename Body>
-void soak(JNIEnv *env, const char *what, long calls, Body body) {
+void Soak(JNIEnv *env, const char *what, long calls, Body body) {
     body();  // first use (detection, caches) outside the figures
     env->ExceptionClear();
     for (const char *round : {"first", "second"}) {
-        const long before = resident_kb();
+        const long before = ResidentKb();
         for (long i = 0; i < calls; ++i) body();
-        const long after = resident_kb();
+        const long after = ResidentKb();
         std::printf("%-34s %-6s %8ld calls  VmRSS %7ld kB -> %7ld kB  (%+7ld kB, %6.1f B/call)\n",
                     what, round, calls, before, after, after - before,
                     1024.0 * static_cast<double>(after - before) / static_cast<double>(calls));
@@ -77,32 +80,33 @@ int main(int argc, char **argv) {
     std::printf("sun.jnu.encoding=%s\n", argv[1]);
     const jchar units[] = {u'S', u'o', u'a', u'k', u' ', 0x00E9, 0x20AC, u' ', u'1', u'2'};
     jstring text = env->NewString(units, 10);
-    soak(env, "JNU_GetStringPlatformChars+Release", calls, [&] {
+    Soak(env, "JNU_GetStringPlatformChars+Release", calls, [&] {
         const char *s = JNU_GetStringPlatformChars(env, text, nullptr);
         JNU_ReleaseStringPlatformChars(env, text, s);
     });
-    soak(env, "JNU_NewStringPlatform", calls, [&] {
-        env->DeleteLocalRef(JNU_NewStringPlatform(env, "Soak \xE9 12"));
-    });
-    soak(env, "JNU_CallStaticMethodByName", calls, [&] {
+    Soak(env, "JNU_NewStringPlatform", calls,
+         [&] { env->DeleteLocalRef(JNU_NewStringPlatform(env, "Soak \xE9 12")); });
+    Soak(env, "JNU_CallStaticMethodByName", calls, [&] {
         jboolean thrown = JNI_FALSE;
         JNU_CallStaticMethodByName(env, &thrown, "java/lang/Math", "abs", "(I)I", -7);
     });
-    soak(env, "JNU_GetStaticFieldByName", calls, [&] {
+    Soak(env, "JNU_GetStaticFieldByName", calls, [&] {
         jboolean thrown = JNI_FALSE;
         JNU_GetStaticFieldByName(env, &thrown, "java/lang/Integer", "MAX_VALUE", "I");
     });
 
     jstring engine = env->NewStringUTF(MORVANT_SOAK_ENGINE);
-    if (Java_org_tessaline_ihm_mediaplayer_WVLC_Morvant_VLC_1LoadLibrary(env, nullptr, engine) != 1) {
+    if (Java_org_tessaline_ihm_mediaplayer_WVLC_Morvant_VLC_1LoadLibrary(env, nullptr, engine) !=
+        1) {
         std::fprintf(stderr, "cannot load the soak engine\n");
         return 1;
     }
     // Two platform strings of 11 and 13 bytes per call, kept by design.
     jstring name = env->NewStringUTF("soak-name!");
     jstring value = env->NewStringUTF("soak-value!!");
-    soak(env, "VLC_VariableSetString (kept)", calls, [&] {
-        Java_org_tessaline_ihm_mediaplayer_WVLC_Morvant_VLC_1VariableSetString(env, nullptr, 1, name, value);
+    Soak(env, "VLC_VariableSetString (kept)", calls, [&] {
+        Java_org_tessaline_ihm_mediaplayer_WVLC_Morvant_VLC_1VariableSetString(env, nullptr, 1,
+                                                                               name, value);
     });
     return env->ExceptionCheck() ? 1 : 0;
 }

@@ -2,40 +2,40 @@
 #include <atomic>
 #include <cstring>
 
+#include <morvant/jnu.h>
 #include "encoding.h"
 #include "engine_handle.h"
-#include <morvant/jnu.h>
 
 namespace morvant::bridge {
 namespace {
 
 // Written by each VLC_LoadLibrary, read by every other native. An earlier
 // module is never released: the engine may still run code of it.
-std::atomic<platform::ModuleHandle> engine_handle{nullptr};
+std::atomic<platform::ModuleHandle> engineHandle{nullptr};
 
 template <typename... Ints>
-jint forward(const char *name, Ints... args) noexcept {
+jint Forward(const char *name, Ints... args) noexcept {
     using Fn = int(MORVANT_ENGINE_CALL *)(Ints...);
-    Fn fn = engine_entry_as<Fn>(name);
-    return fn != nullptr ? fn(args...) : kEngineUnreachable;
+    Fn fn = EngineEntryAs<Fn>(name);
+    return fn != nullptr ? fn(args...) : EngineUnreachable;
 }
 
 }  // namespace
 
-void *engine_entry(const char *name) noexcept {
-    platform::ModuleHandle module = engine_handle.load(std::memory_order_acquire);
-    return module != nullptr ? platform::find_symbol(module, name) : nullptr;
+void *EngineEntry(const char *name) noexcept {
+    platform::ModuleHandle module = engineHandle.load(std::memory_order_acquire);
+    return module != nullptr ? platform::FindSymbol(module, name) : nullptr;
 }
 
 }  // namespace morvant::bridge
 
-using morvant::bridge::forward;
+using morvant::bridge::Forward;
 
 #define MORVANT_NATIVE(Name) Java_org_tessaline_ihm_mediaplayer_WVLC_Morvant_VLC_1##Name
 
-#define MORVANT_FORWARD_OBJECT(Name)                                               \
+#define MORVANT_FORWARD_OBJECT(Name)                                             \
     JNIEXPORT jint JNICALL MORVANT_NATIVE(Name)(JNIEnv *, jclass, jint object) { \
-        return forward("VLC_" #Name, object);                                    \
+        return Forward("VLC_" #Name, object);                                    \
     }
 
 extern "C" {
@@ -48,18 +48,20 @@ JNIEXPORT jint JNICALL MORVANT_NATIVE(LoadLibrary)(JNIEnv *env, jclass, jstring 
     } else {
         // Like every string the bridge hands on, the path stays allocated.
         std::size_t length = 0;
-        const char *native_path = jnu::platform_chars(env, path, length);
+        const char *nativePath = jnu::PlatformChars(env, path, length);
         // A path with U+0000 inside would reach the loader cut short and
         // load some other file: it names no library.
-        if (native_path != nullptr && std::strlen(native_path) == length) {
-            module = platform::load_library(native_path);
+        if (nativePath != nullptr && std::strlen(nativePath) == length) {
+            module = platform::LoadModule(nativePath);
         }
     }
-    bridge::engine_handle.store(module, std::memory_order_release);
+    bridge::engineHandle.store(module, std::memory_order_release);
     return module != nullptr ? 1 : 0;
 }
 
-JNIEXPORT jint JNICALL MORVANT_NATIVE(Create)(JNIEnv *, jclass) { return forward("VLC_Create"); }
+JNIEXPORT jint JNICALL MORVANT_NATIVE(Create)(JNIEnv *, jclass) {
+    return Forward("VLC_Create");
+}
 
 MORVANT_FORWARD_OBJECT(IsPlaying)
 MORVANT_FORWARD_OBJECT(Play)
@@ -78,11 +80,11 @@ MORVANT_FORWARD_OBJECT(CleanUp)
 MORVANT_FORWARD_OBJECT(Destroy)
 
 JNIEXPORT jint JNICALL MORVANT_NATIVE(VolumeSet)(JNIEnv *, jclass, jint object, jint volume) {
-    return forward("VLC_VolumeSet", object, volume);
+    return Forward("VLC_VolumeSet", object, volume);
 }
 
 JNIEXPORT jint JNICALL MORVANT_NATIVE(PositionSet)(JNIEnv *, jclass, jint object, jint position) {
-    return forward("VLC_PositionSet", object, position);
+    return Forward("VLC_PositionSet", object, position);
 }
 
 }  // extern "C"

@@ -4,23 +4,23 @@
 
 #include <jni.h>
 
-#include "dynlib.h"
 #include <morvant/engine.h>
+#include "dynlib.h"
 
 namespace morvant::bridge {
 
 // The engine's entry point called name, or null when no engine library is
 // loaded or it lacks the entry point. Looked up afresh on every call, so a
 // newly loaded engine takes effect at once.
-void *engine_entry(const char *name) noexcept;
+void *EngineEntry(const char *name) noexcept;
 
 template <typename Fn>
-Fn engine_entry_as(const char *name) noexcept {
-    return reinterpret_cast<Fn>(engine_entry(name));
+Fn EngineEntryAs(const char *name) noexcept {
+    return reinterpret_cast<Fn>(EngineEntry(name));
 }
 
 // The value natives answer when the engine cannot be reached.
-constexpr jint kEngineUnreachable = -1;
+constexpr jint EngineUnreachable = -1;
 
 }  // namespace morvant::bridge
 

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine_handle.h"
 #include <morvant/jnu.h>
+#include "engine_handle.h"
 
 namespace morvant::bridge {
 namespace {
@@ -22,22 +22,22 @@ using StringVector = const char **;
 // One slot per element and no terminating slot. An empty array still gets a
 // valid, non-null allocation (malloc(0) may answer null), hence one slot's
 // worth at least. Null with an OutOfMemoryError pending when it cannot be had.
-StringVector allocate_vector(JNIEnv *env, jsize slots) {
+StringVector AllocateVector(JNIEnv *env, jsize slots) {
     const std::size_t n = slots > 0 ? static_cast<std::size_t>(slots) : 1;
-    void *vector = n <= SIZE_MAX / sizeof(const char *) ? std::malloc(n * sizeof(const char *))
-                                                        : nullptr;
+    void *vector =
+        n <= SIZE_MAX / sizeof(const char *) ? std::malloc(n * sizeof(const char *)) : nullptr;
     if (vector == nullptr) JNU_ThrowOutOfMemoryError(env, nullptr);
     return static_cast<StringVector>(vector);
 }
 
-const char *platform_string(JNIEnv *env, jstring s) {
-    jboolean is_copy;
-    return JNU_GetStringPlatformChars(env, s, &is_copy);
+const char *PlatformString(JNIEnv *env, jstring s) {
+    jboolean isCopy;
+    return JNU_GetStringPlatformChars(env, s, &isCopy);
 }
 
-const char *modified_utf8(JNIEnv *env, jstring s) {
-    jboolean is_copy;
-    return env->GetStringUTFChars(s, &is_copy);
+const char *ModifiedUtf8(JNIEnv *env, jstring s) {
+    jboolean isCopy;
+    return env->GetStringUTFChars(s, &isCopy);
 }
 
 // Converts every element of array in order into a new vector; a null element
@@ -46,8 +46,8 @@ const char *modified_utf8(JNIEnv *env, jstring s) {
 // reference goes once it is converted, so arrays of any length stay within
 // the local reference capacity.
 template <typename Convert>
-StringVector convert_array(JNIEnv *env, jobjectArray array, jsize n, Convert convert) {
-    StringVector vector = allocate_vector(env, n);
+StringVector ConvertArray(JNIEnv *env, jobjectArray array, jsize n, Convert convert) {
+    StringVector vector = AllocateVector(env, n);
     if (vector == nullptr) return nullptr;
     for (jsize i = 0; i < n; ++i) {
         auto element = static_cast<jstring>(env->GetObjectArrayElement(array, i));
@@ -62,23 +62,23 @@ StringVector convert_array(JNIEnv *env, jobjectArray array, jsize n, Convert con
     return vector;
 }
 
-jint null_argument(JNIEnv *env, const char *what) {
+jint NullArgument(JNIEnv *env, const char *what) {
     JNU_ThrowNullPointerException(env, what);
-    return kEngineUnreachable;
+    return EngineUnreachable;
 }
 
 // The engine reads as many slots as the count it is given says: a count
 // beyond the array would have it read past the vector's end.
-bool count_fits(JNIEnv *env, jint count, jsize slots, const char *message) {
+bool CountFits(JNIEnv *env, jint count, jsize slots, const char *message) {
     if (count <= slots) return true;
     JNU_ThrowIllegalArgumentException(env, message);
     return false;
 }
 
-morvant_engine_value int_value(jint i) {
-    morvant_engine_value value;
+MorvantEngineValue IntValue(jint i) {
+    MorvantEngineValue value;
     std::memset(&value, 0, sizeof value);
-    value.i_int = i;
+    value.intValue = i;
     return value;
 }
 
@@ -93,76 +93,76 @@ extern "C" {
 
 JNIEXPORT jint JNICALL MORVANT_NATIVE(Init)(JNIEnv *env, jclass, jint object, jint count,
                                             jobjectArray options) {
-    auto init = engine_entry_as<morvant_engine_init_fn>("VLC_Init");
-    if (init == nullptr) return kEngineUnreachable;
-    if (options == nullptr) return null_argument(env, "options");
+    auto init = EngineEntryAs<MorvantEngineInitFn>("VLC_Init");
+    if (init == nullptr) return EngineUnreachable;
+    if (options == nullptr) return NullArgument(env, "options");
     const jsize n = env->GetArrayLength(options);
-    if (!count_fits(env, count, n, "count exceeds the number of options")) {
-        return kEngineUnreachable;
+    if (!CountFits(env, count, n, "count exceeds the number of options")) {
+        return EngineUnreachable;
     }
-    StringVector vector = convert_array(env, options, n, platform_string);
-    if (vector == nullptr) return kEngineUnreachable;
+    StringVector vector = ConvertArray(env, options, n, PlatformString);
+    if (vector == nullptr) return EngineUnreachable;
     return init(object, count, vector);
 }
 
 JNIEXPORT jint JNICALL MORVANT_NATIVE(AddTarget)(JNIEnv *env, jclass, jint object, jstring target,
-                                                 jobjectArray options, jint option_count,
-                                                 jint mode, jint position) {
-    auto add_target = engine_entry_as<morvant_engine_add_target_fn>("VLC_AddTarget");
-    if (add_target == nullptr) return kEngineUnreachable;
-    if (target == nullptr) return null_argument(env, "target");
-    if (options == nullptr) return null_argument(env, "options");
+                                                 jobjectArray options, jint optionCount, jint mode,
+                                                 jint position) {
+    auto addTarget = EngineEntryAs<MorvantEngineAddTargetFn>("VLC_AddTarget");
+    if (addTarget == nullptr) return EngineUnreachable;
+    if (target == nullptr) return NullArgument(env, "target");
+    if (options == nullptr) return NullArgument(env, "options");
     // By the engine's convention the first trailing int is the option count.
     const jsize n = env->GetArrayLength(options);
-    if (!count_fits(env, option_count, n, "optionCount exceeds the number of options")) {
-        return kEngineUnreachable;
+    if (!CountFits(env, optionCount, n, "optionCount exceeds the number of options")) {
+        return EngineUnreachable;
     }
     // The options first, then the target.
-    StringVector vector = convert_array(env, options, n, modified_utf8);
-    if (vector == nullptr) return kEngineUnreachable;
-    const char *target_chars = modified_utf8(env, target);
-    if (target_chars == nullptr) return kEngineUnreachable;
-    return add_target(object, target_chars, vector, option_count, mode, position);
+    StringVector vector = ConvertArray(env, options, n, ModifiedUtf8);
+    if (vector == nullptr) return EngineUnreachable;
+    const char *targetChars = ModifiedUtf8(env, target);
+    if (targetChars == nullptr) return EngineUnreachable;
+    return addTarget(object, targetChars, vector, optionCount, mode, position);
 }
 
 JNIEXPORT jint JNICALL MORVANT_NATIVE(VariableSet)(JNIEnv *env, jclass, jint object, jstring name,
                                                    jint value) {
-    auto set = engine_entry_as<morvant_engine_variable_set_fn>("VLC_VariableSet");
-    if (set == nullptr) return kEngineUnreachable;
-    if (name == nullptr) return null_argument(env, "name");
-    const char *native_name = platform_string(env, name);
-    if (native_name == nullptr) return kEngineUnreachable;
-    return set(object, native_name, int_value(value));
+    auto set = EngineEntryAs<MorvantEngineVariableSetFn>("VLC_VariableSet");
+    if (set == nullptr) return EngineUnreachable;
+    if (name == nullptr) return NullArgument(env, "name");
+    const char *nativeName = PlatformString(env, name);
+    if (nativeName == nullptr) return EngineUnreachable;
+    return set(object, nativeName, IntValue(value));
 }
 
 JNIEXPORT jint JNICALL MORVANT_NATIVE(VariableGet)(JNIEnv *env, jclass, jint object, jstring name) {
-    auto get = engine_entry_as<morvant_engine_variable_get_fn>("VLC_VariableGet");
-    if (get == nullptr) return kEngineUnreachable;
-    if (name == nullptr) return null_argument(env, "name");
-    morvant_engine_value value = int_value(0);
-    const char *native_name = platform_string(env, name);
-    if (native_name == nullptr) return kEngineUnreachable;
+    auto get = EngineEntryAs<MorvantEngineVariableGetFn>("VLC_VariableGet");
+    if (get == nullptr) return EngineUnreachable;
+    if (name == nullptr) return NullArgument(env, "name");
+    MorvantEngineValue value = IntValue(0);
+    const char *nativeName = PlatformString(env, name);
+    if (nativeName == nullptr) return EngineUnreachable;
     // The engine reports through the value alone; its result says nothing
     // the Java side is told.
-    get(object, native_name, &value);
-    return value.i_int;
+    get(object, nativeName, &value);
+    return value.intValue;
 }
 
 JNIEXPORT jint JNICALL MORVANT_NATIVE(VariableSetString)(JNIEnv *env, jclass, jint object,
                                                          jstring name, jstring value) {
     // A string variable is set through the same entry point as an int one.
-    auto set = engine_entry_as<morvant_engine_variable_set_fn>("VLC_VariableSet");
-    if (set == nullptr) return kEngineUnreachable;
-    if (name == nullptr) return null_argument(env, "name");
-    if (value == nullptr) return null_argument(env, "value");
+    auto set = EngineEntryAs<MorvantEngineVariableSetFn>("VLC_VariableSet");
+    if (set == nullptr) return EngineUnreachable;
+    if (name == nullptr) return NullArgument(env, "name");
+    if (value == nullptr) return NullArgument(env, "value");
     // The value first, then the name.
-    const char *native_value = platform_string(env, value);
-    if (native_value == nullptr) return kEngineUnreachable;
-    const char *native_name = platform_string(env, name);
-    if (native_name == nullptr) return kEngineUnreachable;
-    morvant_engine_value engine_value = int_value(0);
-    engine_value.psz_string = native_value;
-    return set(object, native_name, engine_value);
+    const char *nativeValue = PlatformString(env, value);
+    if (nativeValue == nullptr) return EngineUnreachable;
+    const char *nativeName = PlatformString(env, name);
+    if (nativeName == nullptr) return EngineUnreachable;
+    MorvantEngineValue engineValue = IntValue(0);
+    engineValue.stringValue = nativeValue;
+    return set(object, nativeName, engineValue);
 }
 
 }  // extern "C"

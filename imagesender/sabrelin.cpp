@@ -7,7 +7,7 @@ extern "C" {
 JNIEXPORT void JNICALL Java_org_tessaline_sabrelin_Sabrelin_Sabrelin_1init(JNIEnv *, jobject) {}
 
 JNIEXPORT void JNICALL Java_org_tessaline_sabrelin_Sabrelin_Sabrelin_1sendImage(JNIEnv *, jobject,
-                                                                               jintArray, jint,
-                                                                               jint) {}
+                                                                                jintArray, jint,
+                                                                                jint) {}
 
 }  // extern "C"

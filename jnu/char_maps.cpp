@@ -17,132 +17,137 @@ const jchar windows1252DecodeTable[32] = {
 
 namespace {
 
-constexpr char kReplacement = '?';
+constexpr char Replacement = '?';
 
-// The 27 characters above U+00FF that windows-1252 holds, with their bytes. Constant-initialised: nothing runs when the library loads.
+// The 27 characters above U+00FF that windows-1252 holds, with their bytes. Constant-initialised:
+// nothing runs when the library loads.
 struct Windows1252Extra {
     jchar unit;
     unsigned char byte;
 };
 
-constexpr Windows1252Extra windows1252_extras[27] = {
-    {0x0152, 0x8C}, {0x0153, 0x9C}, {0x0160, 0x8A}, {0x0161, 0x9A}, {0x0178, 0x9F},
-    {0x017D, 0x8E}, {0x017E, 0x9E}, {0x0192, 0x83}, {0x02C6, 0x88}, {0x02DC, 0x98},
-    {0x2013, 0x96}, {0x2014, 0x97}, {0x2018, 0x91}, {0x2019, 0x92}, {0x201A, 0x82},
-    {0x201C, 0x93}, {0x201D, 0x94}, {0x201E, 0x84}, {0x2020, 0x86}, {0x2021, 0x87},
-    {0x2022, 0x95}, {0x2026, 0x85}, {0x2030, 0x89}, {0x2039, 0x8B}, {0x203A, 0x9B},
-    {0x20AC, 0x80}, {0x2122, 0x99},
+constexpr Windows1252Extra Windows1252Extras[27] = {
+    {0x0152, 0x8C}, {0x0153, 0x9C}, {0x0160, 0x8A}, {0x0161, 0x9A}, {0x0178, 0x9F}, {0x017D, 0x8E},
+    {0x017E, 0x9E}, {0x0192, 0x83}, {0x02C6, 0x88}, {0x02DC, 0x98}, {0x2013, 0x96}, {0x2014, 0x97},
+    {0x2018, 0x91}, {0x2019, 0x92}, {0x201A, 0x82}, {0x201C, 0x93}, {0x201D, 0x94}, {0x201E, 0x84},
+    {0x2020, 0x86}, {0x2021, 0x87}, {0x2022, 0x95}, {0x2026, 0x85}, {0x2030, 0x89}, {0x2039, 0x8B},
+    {0x203A, 0x9B}, {0x20AC, 0x80}, {0x2122, 0x99},
 };
-
 
 // The 27 characters sit in four 256-unit pages (U+01xx, U+02xx, U+20xx,
 // U+21xx): one table row per page, '?' where the page has no character.
-constexpr int windows1252_page(unsigned high_byte) {
-    return high_byte == 0x01 ? 0 : high_byte == 0x02 ? 1 : high_byte == 0x20 ? 2 : high_byte == 0x21 ? 3 : -1;
+constexpr int Windows1252Page(unsigned HighByte) {
+    return HighByte == 0x01   ? 0
+           : HighByte == 0x02 ? 1
+           : HighByte == 0x20 ? 2
+           : HighByte == 0x21 ? 3
+                              : -1;
 }
 
 struct Windows1252Pages {
     unsigned char bytes[4][256];
 };
 
-constexpr Windows1252Pages make_windows1252_pages() {
+constexpr Windows1252Pages MakeWindows1252Pages() {
     Windows1252Pages pages{};
     for (auto &page : pages.bytes) {
-        for (auto &b : page) b = kReplacement;
+        for (auto &b : page) b = Replacement;
     }
-    for (const auto &e : windows1252_extras) pages.bytes[windows1252_page(e.unit >> 8)][e.unit & 0xFF] = e.byte;
+    for (const auto &e : Windows1252Extras)
+        pages.bytes[Windows1252Page(e.unit >> 8)][e.unit & 0xFF] = e.byte;
     return pages;
 }
 
-constexpr Windows1252Pages windows1252_pages = make_windows1252_pages();
+constexpr Windows1252Pages Windows1252Pages = MakeWindows1252Pages();
 
-const CharMapPath &select_char_maps() noexcept {
+const CharMapPath &SelectCharMaps() noexcept {
 #if MORVANT_CHAR_MAPS_X86
-    return avx2_usable() ? avx2_char_maps : sse2_char_maps;
+    return Avx2Usable() ? Avx2CharMaps : Sse2CharMaps;
 #else
-    return scalar_char_maps;
+    return ScalarCharMaps;
 #endif
 }
 
 // Chosen on the first call rather than at load time: loading the library runs
 // none of its code. Racing first calls store the same pointer.
-std::atomic<const CharMapPath *> chosen_char_maps{nullptr};
+std::atomic<const CharMapPath *> chosenCharMaps{nullptr};
 
 }  // namespace
 
-void scalar_narrow_latin1(const jchar *in, std::size_t n, char *out) noexcept {
-    for (std::size_t i = 0; i < n; ++i) out[i] = in[i] < 0x100 ? static_cast<char>(in[i]) : kReplacement;
+void ScalarNarrowLatin1(const jchar *in, std::size_t n, char *out) noexcept {
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = in[i] < 0x100 ? static_cast<char>(in[i]) : Replacement;
 }
 
-void scalar_narrow_ascii(const jchar *in, std::size_t n, char *out) noexcept {
-    for (std::size_t i = 0; i < n; ++i) out[i] = in[i] < 0x80 ? static_cast<char>(in[i]) : kReplacement;
+void ScalarNarrowAscii(const jchar *in, std::size_t n, char *out) noexcept {
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = in[i] < 0x80 ? static_cast<char>(in[i]) : Replacement;
 }
 
-void scalar_widen_latin1(const char *in, std::size_t n, jchar *out) noexcept {
+void ScalarWidenLatin1(const char *in, std::size_t n, jchar *out) noexcept {
     for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(in[i]);
 }
 
-void scalar_widen_ascii(const char *in, std::size_t n, jchar *out) noexcept {
+void ScalarWidenAscii(const char *in, std::size_t n, jchar *out) noexcept {
     for (std::size_t i = 0; i < n; ++i) {
         const auto b = static_cast<unsigned char>(in[i]);
-        out[i] = b < 0x80 ? b : static_cast<jchar>(kReplacement);
+        out[i] = b < 0x80 ? b : static_cast<jchar>(Replacement);
     }
 }
 
-char windows1252_byte(jchar unit) noexcept {
+char Windows1252Byte(jchar unit) noexcept {
     if (unit < 0x100) return static_cast<char>(unit);
-    const int page = windows1252_page(unit >> 8);
-    return page < 0 ? kReplacement : static_cast<char>(windows1252_pages.bytes[page][unit & 0xFF]);
+    const int page = Windows1252Page(unit >> 8);
+    return page < 0 ? Replacement : static_cast<char>(Windows1252Pages.bytes[page][unit & 0xFF]);
 }
 
-void scalar_narrow_windows1252(const jchar *in, std::size_t n, char *out) noexcept {
-    for (std::size_t i = 0; i < n; ++i) out[i] = windows1252_byte(in[i]);
+void ScalarNarrowWindows1252(const jchar *in, std::size_t n, char *out) noexcept {
+    for (std::size_t i = 0; i < n; ++i) out[i] = Windows1252Byte(in[i]);
 }
 
-void scalar_widen_windows1252(const char *in, std::size_t n, jchar *out) noexcept {
+void ScalarWidenWindows1252(const char *in, std::size_t n, jchar *out) noexcept {
     for (std::size_t i = 0; i < n; ++i) {
         const auto b = static_cast<unsigned char>(in[i]);
         out[i] = (b >= 0x80 && b < 0xA0) ? windows1252DecodeTable[b - 0x80] : b;
     }
 }
 
-const CharMapPath scalar_char_maps = {
-    "scalar",
-    scalar_narrow_latin1, scalar_narrow_ascii, scalar_narrow_windows1252,
-    scalar_widen_latin1, scalar_widen_ascii, scalar_widen_windows1252,
+const CharMapPath ScalarCharMaps = {
+    "scalar",          ScalarNarrowLatin1, ScalarNarrowAscii,      ScalarNarrowWindows1252,
+    ScalarWidenLatin1, ScalarWidenAscii,   ScalarWidenWindows1252,
 };
 
-const CharMapPath &active_char_maps() noexcept {
-    const CharMapPath *path = chosen_char_maps.load(std::memory_order_acquire);
+const CharMapPath &ActiveCharMaps() noexcept {
+    const CharMapPath *path = chosenCharMaps.load(std::memory_order_acquire);
     if (path == nullptr) {
-        path = &select_char_maps();
-        chosen_char_maps.store(path, std::memory_order_release);
+        path = &SelectCharMaps();
+        chosenCharMaps.store(path, std::memory_order_release);
     }
     return *path;
 }
 
-void narrow_latin1(const jchar *in, std::size_t n, char *out) noexcept {
-    active_char_maps().narrow_latin1(in, n, out);
+void NarrowLatin1(const jchar *in, std::size_t n, char *out) noexcept {
+    ActiveCharMaps().narrowLatin1(in, n, out);
 }
 
-void narrow_ascii(const jchar *in, std::size_t n, char *out) noexcept {
-    active_char_maps().narrow_ascii(in, n, out);
+void NarrowAscii(const jchar *in, std::size_t n, char *out) noexcept {
+    ActiveCharMaps().narrowAscii(in, n, out);
 }
 
-void narrow_windows1252(const jchar *in, std::size_t n, char *out) noexcept {
-    active_char_maps().narrow_windows1252(in, n, out);
+void NarrowWindows1252(const jchar *in, std::size_t n, char *out) noexcept {
+    ActiveCharMaps().narrowWindows1252(in, n, out);
 }
 
-void widen_latin1(const char *in, std::size_t n, jchar *out) noexcept {
-    active_char_maps().widen_latin1(in, n, out);
+void WidenLatin1(const char *in, std::size_t n, jchar *out) noexcept {
+    ActiveCharMaps().widenLatin1(in, n, out);
 }
 
-void widen_ascii(const char *in, std::size_t n, jchar *out) noexcept {
-    active_char_maps().widen_ascii(in, n, out);
+void WidenAscii(const char *in, std::size_t n, jchar *out) noexcept {
+    ActiveCharMaps().widenAscii(in, n, out);
 }
 
-void widen_windows1252(const char *in, std::size_t n, jchar *out) noexcept {
-    active_char_maps().widen_windows1252(in, n, out);
+void WidenWindows1252(const char *in, std::size_t n, jchar *out) noexcept {
+    ActiveCharMaps().widenWindows1252(in, n, out);
 }
 
 }  // namespace morvant::jnu

@@ -14,14 +14,14 @@ namespace morvant::jnu {
 extern const jchar windows1252DecodeTable[32];
 
 // UTF-16 to bytes; a unit the encoding cannot hold becomes '?'.
-void narrow_latin1(const jchar *in, std::size_t n, char *out) noexcept;
-void narrow_ascii(const jchar *in, std::size_t n, char *out) noexcept;
-void narrow_windows1252(const jchar *in, std::size_t n, char *out) noexcept;
+void NarrowLatin1(const jchar *in, std::size_t n, char *out) noexcept;
+void NarrowAscii(const jchar *in, std::size_t n, char *out) noexcept;
+void NarrowWindows1252(const jchar *in, std::size_t n, char *out) noexcept;
 
 // Bytes to UTF-16; US-ASCII gives '?' for bytes above 0x7F.
-void widen_latin1(const char *in, std::size_t n, jchar *out) noexcept;
-void widen_ascii(const char *in, std::size_t n, jchar *out) noexcept;
-void widen_windows1252(const char *in, std::size_t n, jchar *out) noexcept;
+void WidenLatin1(const char *in, std::size_t n, jchar *out) noexcept;
+void WidenAscii(const char *in, std::size_t n, jchar *out) noexcept;
+void WidenWindows1252(const char *in, std::size_t n, jchar *out) noexcept;
 
 }  // namespace morvant::jnu
 

@@ -24,35 +24,35 @@ using WidenFn = void (*)(const char *in, std::size_t n, jchar *out) noexcept;
 
 struct CharMapPath {
     const char *name;
-    NarrowFn narrow_latin1;
-    NarrowFn narrow_ascii;
-    NarrowFn narrow_windows1252;
-    WidenFn widen_latin1;
-    WidenFn widen_ascii;
-    WidenFn widen_windows1252;
+    NarrowFn narrowLatin1;
+    NarrowFn narrowAscii;
+    NarrowFn narrowWindows1252;
+    WidenFn widenLatin1;
+    WidenFn widenAscii;
+    WidenFn widenWindows1252;
 };
 
-extern const CharMapPath scalar_char_maps;
+extern const CharMapPath ScalarCharMaps;
 #if MORVANT_CHAR_MAPS_X86
-extern const CharMapPath sse2_char_maps;
-extern const CharMapPath avx2_char_maps;  // only where avx2_usable()
-bool avx2_usable() noexcept;
+extern const CharMapPath Sse2CharMaps;
+extern const CharMapPath Avx2CharMaps;  // only where Avx2Usable()
+bool Avx2Usable() noexcept;
 #endif
 
 // The path the public functions use on this processor.
-const CharMapPath &active_char_maps() noexcept;
+const CharMapPath &ActiveCharMaps() noexcept;
 
 // The windows-1252 byte of one unit, '?' when the code page lacks it.
-char windows1252_byte(jchar unit) noexcept;
+char Windows1252Byte(jchar unit) noexcept;
 
 // The scalar mappings, also the vector paths' fallback for inputs shorter
 // than a vector and for blocks that need the windows-1252 tables.
-void scalar_narrow_latin1(const jchar *in, std::size_t n, char *out) noexcept;
-void scalar_narrow_ascii(const jchar *in, std::size_t n, char *out) noexcept;
-void scalar_narrow_windows1252(const jchar *in, std::size_t n, char *out) noexcept;
-void scalar_widen_latin1(const char *in, std::size_t n, jchar *out) noexcept;
-void scalar_widen_ascii(const char *in, std::size_t n, jchar *out) noexcept;
-void scalar_widen_windows1252(const char *in, std::size_t n, jchar *out) noexcept;
+void ScalarNarrowLatin1(const jchar *in, std::size_t n, char *out) noexcept;
+void ScalarNarrowAscii(const jchar *in, std::size_t n, char *out) noexcept;
+void ScalarNarrowWindows1252(const jchar *in, std::size_t n, char *out) noexcept;
+void ScalarWidenLatin1(const char *in, std::size_t n, jchar *out) noexcept;
+void ScalarWidenAscii(const char *in, std::size_t n, jchar *out) noexcept;
+void ScalarWidenWindows1252(const char *in, std::size_t n, jchar *out) noexcept;
 
 }  // namespace morvant::jnu
 

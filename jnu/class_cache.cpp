@@ -5,12 +5,12 @@
 
 namespace {
 
-std::atomic<jclass> string_class{nullptr};
-std::atomic<jclass> class_class{nullptr};
-std::atomic<jclass> object_class{nullptr};
-std::atomic<jclass> throwable_class{nullptr};
+std::atomic<jclass> stringClass{nullptr};
+std::atomic<jclass> classClass{nullptr};
+std::atomic<jclass> objectClass{nullptr};
+std::atomic<jclass> throwableClass{nullptr};
 
-jclass cached_class(JNIEnv *env, std::atomic<jclass> &slot, const char *name) {
+jclass CachedClass(JNIEnv *env, std::atomic<jclass> &slot, const char *name) {
     if (jclass cls = slot.load(std::memory_order_acquire)) return cls;
     if (env->EnsureLocalCapacity(1) < 0) return nullptr;
     jclass local = env->FindClass(name);
@@ -34,19 +34,19 @@ jclass cached_class(JNIEnv *env, std::atomic<jclass> &slot, const char *name) {
 extern "C" {
 
 JNIEXPORT jclass JNICALL JNU_ClassString(JNIEnv *env) {
-    return cached_class(env, string_class, "java/lang/String");
+    return CachedClass(env, stringClass, "java/lang/String");
 }
 
 JNIEXPORT jclass JNICALL JNU_ClassClass(JNIEnv *env) {
-    return cached_class(env, class_class, "java/lang/Class");
+    return CachedClass(env, classClass, "java/lang/Class");
 }
 
 JNIEXPORT jclass JNICALL JNU_ClassObject(JNIEnv *env) {
-    return cached_class(env, object_class, "java/lang/Object");
+    return CachedClass(env, objectClass, "java/lang/Object");
 }
 
 JNIEXPORT jclass JNICALL JNU_ClassThrowable(JNIEnv *env) {
-    return cached_class(env, throwable_class, "java/lang/Throwable");
+    return CachedClass(env, throwableClass, "java/lang/Throwable");
 }
 
 }  // extern "C"

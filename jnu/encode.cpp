@@ -1,9 +1,9 @@
 // Java strings to platform strings.
 #include <cstdlib>
 
+#include <morvant/jnu.h>
 #include "char_maps.h"
 #include "encoding.h"
-#include <morvant/jnu.h>
 
 namespace morvant::jnu {
 namespace {
@@ -12,12 +12,12 @@ using Narrow = void (*)(const jchar *, std::size_t, char *) noexcept;
 
 // Reads the characters in place and maps them in one pass; no JNI call is
 // made inside the critical region.
-const char *encode_fast(JNIEnv *env, jstring str, Narrow narrow, std::size_t &converted) {
+const char *EncodeFast(JNIEnv *env, jstring str, Narrow narrow, std::size_t &converted) {
     const jsize length = env->GetStringLength(str);
     const jchar *chars = env->GetStringCritical(str, nullptr);
     if (chars == nullptr) return nullptr;
     const auto n = static_cast<std::size_t>(length);
-    auto *out = static_cast<char *>(std::malloc(platform_buffer_size(n)));
+    auto *out = static_cast<char *>(std::malloc(PlatformBufferSize(n)));
     if (out == nullptr) {
         env->ReleaseStringCritical(str, chars);
         JNU_ThrowOutOfMemoryError(env, nullptr);
@@ -30,18 +30,18 @@ const char *encode_fast(JNIEnv *env, jstring str, Narrow narrow, std::size_t &co
     return out;
 }
 
-const char *encode_general(JNIEnv *env, jstring str, std::size_t &converted) {
+const char *EncodeGeneral(JNIEnv *env, jstring str, std::size_t &converted) {
     if (env->EnsureLocalCapacity(2) < 0) return nullptr;
     jbyteArray bytes;
     if (IsPlatformEncodingSupported(env)) {
         bytes = static_cast<jbyteArray>(
-            env->CallObjectMethod(str, get_bytes_with_charset_id(), platform_encoding_name()));
+            env->CallObjectMethod(str, GetBytesWithCharsetId(), PlatformEncodingName()));
     } else {
-        jclass string_class = JNU_ClassString(env);
-        if (string_class == nullptr) return nullptr;
-        jmethodID get_bytes = env->GetMethodID(string_class, "getBytes", "()[B");
-        if (get_bytes == nullptr) return nullptr;
-        bytes = static_cast<jbyteArray>(env->CallObjectMethod(str, get_bytes));
+        jclass stringClass = JNU_ClassString(env);
+        if (stringClass == nullptr) return nullptr;
+        jmethodID getBytes = env->GetMethodID(stringClass, "getBytes", "()[B");
+        if (getBytes == nullptr) return nullptr;
+        bytes = static_cast<jbyteArray>(env->CallObjectMethod(str, getBytes));
     }
     if (env->ExceptionCheck()) {
         env->DeleteLocalRef(bytes);
@@ -49,7 +49,7 @@ const char *encode_general(JNIEnv *env, jstring str, std::size_t &converted) {
     }
     const jsize length = env->GetArrayLength(bytes);
     const auto n = static_cast<std::size_t>(length);
-    auto *out = static_cast<char *>(std::malloc(platform_buffer_size(n)));
+    auto *out = static_cast<char *>(std::malloc(PlatformBufferSize(n)));
     if (out == nullptr) {
         JNU_ThrowOutOfMemoryError(env, nullptr);
         env->DeleteLocalRef(bytes);
@@ -64,17 +64,21 @@ const char *encode_general(JNIEnv *env, jstring str, std::size_t &converted) {
 
 }  // namespace
 
-const char *platform_chars(JNIEnv *env, jstring str, std::size_t &length) {
+const char *PlatformChars(JNIEnv *env, jstring str, std::size_t &length) {
     EncodingMode mode;
-    if (!conversion_mode(env, mode)) return nullptr;
+    if (!ConversionMode(env, mode)) return nullptr;
     switch (mode) {
-        case ModeAscii: return encode_fast(env, str, narrow_ascii, length);
-        case ModeWindows1252: return encode_fast(env, str, narrow_windows1252, length);
-        case ModeGeneral: return encode_general(env, str, length);
+        case ModeAscii:
+            return EncodeFast(env, str, NarrowAscii, length);
+        case ModeWindows1252:
+            return EncodeFast(env, str, NarrowWindows1252, length);
+        case ModeGeneral:
+            return EncodeGeneral(env, str, length);
         case ModeUndetermined:
-        case ModeLatin1: break;
+        case ModeLatin1:
+            break;
     }
-    return encode_fast(env, str, narrow_latin1, length);
+    return EncodeFast(env, str, NarrowLatin1, length);
 }
 
 }  // namespace morvant::jnu
@@ -87,7 +91,7 @@ JNIEXPORT const char *JNICALL JNU_GetStringPlatformChars(JNIEnv *env, jstring js
                                                          jboolean *isCopy) {
     if (isCopy != nullptr) *isCopy = JNI_TRUE;
     std::size_t length;
-    return platform_chars(env, jstr, length);
+    return PlatformChars(env, jstr, length);
 }
 
 JNIEXPORT void JNICALL JNU_ReleaseStringPlatformChars(JNIEnv *, jstring, const char *str) {

@@ -20,16 +20,16 @@ std::atomic<jmethodID> getBytesWithCharsetId{nullptr};
 std::atomic<jmethodID> newStringWithCharsetId{nullptr};
 std::atomic<bool> charsetSupportConfirmed{false};
 
-EncodingMode mode_for_name(const char *name) {
+EncodingMode ModeForName(const char *name) {
     struct NamedMode {
         const char *name;
         EncodingMode mode;
     };
-    static constexpr NamedMode known[] = {
-        {"8859_1", ModeLatin1},   {"ISO8859-1", ModeLatin1},     {"ISO8859_1", ModeLatin1},
+    static constexpr NamedMode Known[] = {
+        {"8859_1", ModeLatin1},   {"ISO8859-1", ModeLatin1},   {"ISO8859_1", ModeLatin1},
         {"ISO646-US", ModeAscii}, {"Cp1252", ModeWindows1252}, {"utf-16le", ModeWindows1252},
     };
-    for (const auto &k : known) {
+    for (const auto &k : Known) {
         if (std::strcmp(name, k.name) == 0) return k.mode;
     }
     return ModeGeneral;
@@ -42,7 +42,7 @@ bool DetectPlatformEncoding(JNIEnv *env) {
     if (env->EnsureLocalCapacity(3) < 0) return false;
 
     EncodingMode mode = ModeUndetermined;
-    jstring name_ref = nullptr;
+    jstring nameRef = nullptr;
     jstring value = nullptr;
     bool pending = false;
 
@@ -62,10 +62,10 @@ bool DetectPlatformEncoding(JNIEnv *env) {
             if (bytes == nullptr) {
                 pending = true;
             } else {
-                mode = mode_for_name(bytes);
+                mode = ModeForName(bytes);
                 if (mode == ModeGeneral) {
-                    name_ref = static_cast<jstring>(env->NewGlobalRef(value));
-                    if (name_ref == nullptr) mode = ModeUndetermined;
+                    nameRef = static_cast<jstring>(env->NewGlobalRef(value));
+                    if (nameRef == nullptr) mode = ModeUndetermined;
                 }
                 env->ReleaseStringUTFChars(value, bytes);
             }
@@ -74,31 +74,31 @@ bool DetectPlatformEncoding(JNIEnv *env) {
     env->DeleteLocalRef(property);
     env->DeleteLocalRef(value);
 
-    jmethodID get_bytes = nullptr;
-    jmethodID new_string = nullptr;
+    jmethodID getBytes = nullptr;
+    jmethodID newString = nullptr;
     if (!pending) {
-        jclass string_class = JNU_ClassString(env);
-        if (string_class != nullptr) {
-            get_bytes = env->GetMethodID(string_class, "getBytes", "(Ljava/lang/String;)[B");
-            if (get_bytes != nullptr) {
-                new_string = env->GetMethodID(string_class, "<init>", "([BLjava/lang/String;)V");
+        jclass stringClass = JNU_ClassString(env);
+        if (stringClass != nullptr) {
+            getBytes = env->GetMethodID(stringClass, "getBytes", "(Ljava/lang/String;)[B");
+            if (getBytes != nullptr) {
+                newString = env->GetMethodID(stringClass, "<init>", "([BLjava/lang/String;)V");
             }
         }
-        pending = new_string == nullptr;
+        pending = newString == nullptr;
     }
     if (pending) {
-        if (name_ref != nullptr) env->DeleteGlobalRef(name_ref);
+        if (nameRef != nullptr) env->DeleteGlobalRef(nameRef);
         return false;
     }
 
-    getBytesWithCharsetId.store(get_bytes, std::memory_order_relaxed);
-    newStringWithCharsetId.store(new_string, std::memory_order_relaxed);
+    getBytesWithCharsetId.store(getBytes, std::memory_order_relaxed);
+    newStringWithCharsetId.store(newString, std::memory_order_relaxed);
     if (mode == ModeGeneral) {
         // Overlapping first detections keep one name; the others drop theirs.
         jstring expected = nullptr;
-        if (!platformEncodingName.compare_exchange_strong(expected, name_ref,
+        if (!platformEncodingName.compare_exchange_strong(expected, nameRef,
                                                           std::memory_order_relaxed)) {
-            env->DeleteGlobalRef(name_ref);
+            env->DeleteGlobalRef(nameRef);
         }
     }
     if (mode != ModeUndetermined) platformEncodingMode.store(mode, std::memory_order_release);
@@ -107,7 +107,7 @@ bool DetectPlatformEncoding(JNIEnv *env) {
 
 }  // namespace
 
-bool conversion_mode(JNIEnv *env, EncodingMode &mode) {
+bool ConversionMode(JNIEnv *env, EncodingMode &mode) {
     int current = platformEncodingMode.load(std::memory_order_acquire);
     if (current == ModeUndetermined) {
         if (!DetectPlatformEncoding(env)) return false;
@@ -117,13 +117,15 @@ bool conversion_mode(JNIEnv *env, EncodingMode &mode) {
     return true;
 }
 
-jstring platform_encoding_name() { return platformEncodingName.load(std::memory_order_relaxed); }
+jstring PlatformEncodingName() {
+    return platformEncodingName.load(std::memory_order_relaxed);
+}
 
-jmethodID get_bytes_with_charset_id() {
+jmethodID GetBytesWithCharsetId() {
     return getBytesWithCharsetId.load(std::memory_order_relaxed);
 }
 
-jmethodID new_string_with_charset_id() {
+jmethodID NewStringWithCharsetId() {
     return newStringWithCharsetId.load(std::memory_order_relaxed);
 }
 
@@ -132,7 +134,7 @@ jboolean IsPlatformEncodingSupported(JNIEnv *env) {
     jboolean thrown = JNI_FALSE;
     const jboolean supported =
         JNU_CallStaticMethodByName(env, &thrown, "java/nio/charset/Charset", "isSupported",
-                                   "(Ljava/lang/String;)Z", platform_encoding_name())
+                                   "(Ljava/lang/String;)Z", PlatformEncodingName())
             .z;
     if (thrown) {
         // A query that cannot be answered means "not supported": convert in

@@ -19,12 +19,12 @@ enum EncodingMode : int {
 // The mode to convert in, running detection while none is determined. False
 // when detection left an exception pending: the conversion must then end
 // with null and make no further JNI call.
-bool conversion_mode(JNIEnv *env, EncodingMode &mode);
+bool ConversionMode(JNIEnv *env, EncodingMode &mode);
 
 // The value of "sun.jnu.encoding"; set before ModeGeneral is published.
-jstring platform_encoding_name();
-jmethodID get_bytes_with_charset_id();
-jmethodID new_string_with_charset_id();
+jstring PlatformEncodingName();
+jmethodID GetBytesWithCharsetId();
+jmethodID NewStringWithCharsetId();
 
 // Whether java.nio.charset.Charset supports the platform encoding; asked
 // until it first answers true. A failed query answers false and clears its
@@ -33,11 +33,11 @@ jboolean IsPlatformEncodingSupported(JNIEnv *env);
 
 // JNU_GetStringPlatformChars that also tells the number of converted bytes,
 // which exceeds the string's strlen when it holds a zero byte.
-const char *platform_chars(JNIEnv *env, jstring str, std::size_t &length);
+const char *PlatformChars(JNIEnv *env, jstring str, std::size_t &length);
 
 // Size of a platform string buffer for length converted bytes: length plus
 // one, at least 4.
-inline std::size_t platform_buffer_size(std::size_t length) {
+inline std::size_t PlatformBufferSize(std::size_t length) {
     return length < 3 ? 4 : length + 1;
 }
 

@@ -9,14 +9,14 @@ namespace {
 // Method IDs of java/lang/Object, looked up on first use. Threads racing on
 // an empty slot all look up and store the same ID; a failed lookup leaves the
 // slot empty so that the next call tries again.
-std::atomic<jmethodID> equals_method{nullptr};
-std::atomic<jmethodID> wait_method{nullptr};
-std::atomic<jmethodID> notify_method{nullptr};
-std::atomic<jmethodID> notify_all_method{nullptr};
+std::atomic<jmethodID> equalsMethod{nullptr};
+std::atomic<jmethodID> waitMethod{nullptr};
+std::atomic<jmethodID> notifyMethod{nullptr};
+std::atomic<jmethodID> notifyAllMethod{nullptr};
 
 // The slot's method ID, or null with the exception of the failed step pending.
-jmethodID object_method(JNIEnv *env, std::atomic<jmethodID> &slot, const char *name,
-                        const char *sig) {
+jmethodID ObjectMethod(JNIEnv *env, std::atomic<jmethodID> &slot, const char *name,
+                       const char *sig) {
     if (jmethodID id = slot.load(std::memory_order_acquire)) return id;
     jclass object = JNU_ClassObject(env);
     if (object == nullptr) return nullptr;
@@ -28,14 +28,14 @@ jmethodID object_method(JNIEnv *env, std::atomic<jmethodID> &slot, const char *n
 // The monitor helpers: the null test first, so that a null object never
 // causes a lookup; the Java method's own exception stays pending.
 template <typename... Args>
-void call_monitor_method(JNIEnv *env, jobject object, const char *null_message,
-                         std::atomic<jmethodID> &slot, const char *name, const char *sig,
-                         Args... args) {
+void CallMonitorMethod(JNIEnv *env, jobject object, const char *nullMessage,
+                       std::atomic<jmethodID> &slot, const char *name, const char *sig,
+                       Args... args) {
     if (object == nullptr) {
-        JNU_ThrowNullPointerException(env, null_message);
+        JNU_ThrowNullPointerException(env, nullMessage);
         return;
     }
-    if (jmethodID id = object_method(env, slot, name, sig)) env->CallVoidMethod(object, id, args...);
+    if (jmethodID id = ObjectMethod(env, slot, name, sig)) env->CallVoidMethod(object, id, args...);
 }
 
 }  // namespace
@@ -62,9 +62,9 @@ JNIEXPORT void *JNICALL JNU_GetEnv(JavaVM *vm, jint version) {
     return env;
 }
 
-JNIEXPORT jint JNICALL JNU_IsInstanceOfByName(JNIEnv *env, jobject object, const char *classname) {
+JNIEXPORT jint JNICALL JNU_IsInstanceOfByName(JNIEnv *env, jobject object, const char *className) {
     if (env->EnsureLocalCapacity(1) < 0) return -1;
-    jclass cls = env->FindClass(classname);
+    jclass cls = env->FindClass(className);
     if (cls == nullptr) return -1;
     const jint answer = env->IsInstanceOf(object, cls) ? 1 : 0;
     env->DeleteLocalRef(cls);
@@ -74,22 +74,20 @@ JNIEXPORT jint JNICALL JNU_IsInstanceOfByName(JNIEnv *env, jobject object, const
 JNIEXPORT jboolean JNICALL JNU_Equals(JNIEnv *env, jobject object1, jobject object2) {
     // Without the method ID no call is made: false, with the lookup's
     // exception pending for the caller to test.
-    jmethodID id = object_method(env, equals_method, "equals", "(Ljava/lang/Object;)Z");
+    jmethodID id = ObjectMethod(env, equalsMethod, "equals", "(Ljava/lang/Object;)Z");
     return id != nullptr ? env->CallBooleanMethod(object1, id, object2) : JNI_FALSE;
 }
 
 JNIEXPORT void JNICALL JNU_MonitorWait(JNIEnv *env, jobject object, jlong timeout) {
-    call_monitor_method(env, object, "JNU_MonitorWait argument", wait_method, "wait", "(J)V",
-                        timeout);
+    CallMonitorMethod(env, object, "JNU_MonitorWait argument", waitMethod, "wait", "(J)V", timeout);
 }
 
 JNIEXPORT void JNICALL JNU_Notify(JNIEnv *env, jobject object) {
-    call_monitor_method(env, object, "JNU_Notify argument", notify_method, "notify", "()V");
+    CallMonitorMethod(env, object, "JNU_Notify argument", notifyMethod, "notify", "()V");
 }
 
 JNIEXPORT void JNICALL JNU_NotifyAll(JNIEnv *env, jobject object) {
-    call_monitor_method(env, object, "JNU_NotifyAll argument", notify_all_method, "notifyAll",
-                        "()V");
+    CallMonitorMethod(env, object, "JNU_NotifyAll argument", notifyAllMethod, "notifyAll", "()V");
 }
 
 }  // extern "C"

@@ -8,26 +8,28 @@ namespace {
 // The return kind is the character after the signature's first ')'. A
 // signature without ')' names no method, so its kind is never used; NUL makes
 // it an illegal one should the lookup succeed all the same.
-char return_kind(const char *signature) {
+char ReturnKind(const char *signature) {
     const char *close = std::strchr(signature, ')');
     return close != nullptr ? close[1] : '\0';
 }
 
-void store_exception_flag(JNIEnv *env, jboolean *hasException) {
+void StoreExceptionFlag(JNIEnv *env, jboolean *hasException) {
     if (hasException != nullptr) *hasException = env->ExceptionCheck();
 }
 
 // One dispatch for both forms: Static is the class (static form) or the
 // object (instance form) the call is made on.
 template <bool Static>
-void dispatch(JNIEnv *env, jvalue &result, char kind, void *target, jmethodID id, va_list args,
-              const char *fatal_message) {
+void Dispatch(JNIEnv *env, jvalue &result, char kind, void *target, jmethodID id, va_list args,
+              const char *fatalMessage) {
     auto cls = static_cast<jclass>(target);
     auto obj = static_cast<jobject>(target);
     switch (kind) {
         case 'V':
-            if constexpr (Static) env->CallStaticVoidMethodV(cls, id, args);
-            else env->CallVoidMethodV(obj, id, args);
+            if constexpr (Static)
+                env->CallStaticVoidMethodV(cls, id, args);
+            else
+                env->CallVoidMethodV(obj, id, args);
             break;
         case 'Z':
             result.z = Static ? env->CallStaticBooleanMethodV(cls, id, args)
@@ -67,7 +69,7 @@ void dispatch(JNIEnv *env, jvalue &result, char kind, void *target, jmethodID id
                               : env->CallObjectMethodV(obj, id, args);
             break;
         default:
-            env->FatalError(fatal_message);
+            env->FatalError(fatalMessage);
             break;
     }
 }
@@ -83,7 +85,7 @@ JNIEXPORT void JNICALL JNU_ThrowByName(JNIEnv *env, const char *name, const char
     if (cls != nullptr) env->ThrowNew(cls, msg);
 }
 
-#define MORVANT_NAMED_THROWER(Name, Class)                                  \
+#define MORVANT_NAMED_THROWER(Name, Class)                                 \
     JNIEXPORT void JNICALL JNU_Throw##Name(JNIEnv *env, const char *msg) { \
         JNU_ThrowByName(env, Class, msg);                                  \
     }
@@ -106,45 +108,45 @@ MORVANT_NAMED_THROWER(InstantiationException, "java/lang/InstantiationException"
 #undef MORVANT_NAMED_THROWER
 
 JNIEXPORT jvalue JNU_CallStaticMethodByName(JNIEnv *env, jboolean *hasException,
-                                            const char *class_name, const char *name,
+                                            const char *className, const char *name,
                                             const char *signature, ...) {
-    const char kind = return_kind(signature);
+    const char kind = ReturnKind(signature);
     jvalue result;
     std::memset(&result, 0, sizeof result);
     if (env->EnsureLocalCapacity(3) >= 0) {
-        jclass cls = env->FindClass(class_name);
+        jclass cls = env->FindClass(className);
         if (cls != nullptr) {
             jmethodID id = env->GetStaticMethodID(cls, name, signature);
             if (id != nullptr) {
                 va_list args;
                 va_start(args, signature);
-                dispatch<true>(env, result, kind, cls, id, args,
+                Dispatch<true>(env, result, kind, cls, id, args,
                                "JNU_CallStaticMethodByName: illegal signature");
                 va_end(args);
             }
             env->DeleteLocalRef(cls);
         }
     }
-    store_exception_flag(env, hasException);
+    StoreExceptionFlag(env, hasException);
     return result;
 }
 
 JNIEXPORT jvalue JNICALL JNU_CallMethodByNameV(JNIEnv *env, jboolean *hasException, jobject obj,
                                                const char *name, const char *signature,
                                                va_list args) {
-    const char kind = return_kind(signature);
+    const char kind = ReturnKind(signature);
     jvalue result;
     std::memset(&result, 0, sizeof result);
     if (env->EnsureLocalCapacity(3) >= 0) {
         jclass cls = env->GetObjectClass(obj);
         jmethodID id = env->GetMethodID(cls, name, signature);
         if (id != nullptr) {
-            dispatch<false>(env, result, kind, obj, id, args,
+            Dispatch<false>(env, result, kind, obj, id, args,
                             "JNU_CallMethodByNameV: illegal signature");
         }
         env->DeleteLocalRef(cls);
     }
-    store_exception_flag(env, hasException);
+    StoreExceptionFlag(env, hasException);
     return result;
 }
 
@@ -157,17 +159,17 @@ JNIEXPORT jvalue JNU_CallMethodByName(JNIEnv *env, jboolean *hasException, jobje
     return result;
 }
 
-JNIEXPORT jobject JNU_NewObjectByName(JNIEnv *env, const char *class_name,
-                                      const char *constructor_sig, ...) {
+JNIEXPORT jobject JNU_NewObjectByName(JNIEnv *env, const char *className,
+                                      const char *constructorSig, ...) {
     jobject result = nullptr;
     jclass cls = nullptr;
     if (env->EnsureLocalCapacity(2) >= 0) {
-        cls = env->FindClass(class_name);
+        cls = env->FindClass(className);
         if (cls != nullptr) {
-            jmethodID id = env->GetMethodID(cls, "<init>", constructor_sig);
+            jmethodID id = env->GetMethodID(cls, "<init>", constructorSig);
             if (id != nullptr) {
                 va_list args;
-                va_start(args, constructor_sig);
+                va_start(args, constructorSig);
                 result = env->NewObjectV(cls, id, args);
                 va_end(args);
             }

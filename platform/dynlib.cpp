@@ -8,7 +8,7 @@
 
 namespace morvant::platform {
 
-ModuleHandle load_library(const char *path) noexcept {
+ModuleHandle LoadModule(const char *path) noexcept {
     // An empty name would give the host program itself on POSIX, which is
     // not an engine library; Windows refuses it too.
     if (path == nullptr || path[0] == '\0') return nullptr;
@@ -21,7 +21,7 @@ ModuleHandle load_library(const char *path) noexcept {
 #endif
 }
 
-void *find_symbol(ModuleHandle module, const char *name) noexcept {
+void *FindSymbol(ModuleHandle module, const char *name) noexcept {
     if (module == nullptr) return nullptr;
 #if defined(_WIN32)
     return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(module), name));

@@ -9,10 +9,10 @@ using ModuleHandle = void *;
 
 // Loads the library at path (a NUL-terminated platform string); null when it
 // cannot be loaded. A module once loaded is never unloaded.
-ModuleHandle load_library(const char *path) noexcept;
+ModuleHandle LoadModule(const char *path) noexcept;
 
 // The address of the exported symbol name in module, or null.
-void *find_symbol(ModuleHandle module, const char *name) noexcept;
+void *FindSymbol(ModuleHandle module, const char *name) noexcept;
 
 }  // namespace morvant::platform
 

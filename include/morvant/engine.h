@@ -33,48 +33,46 @@ extern "C" {
 
 /*
  * Engine value: 8 bytes, passed by value to VLC_VariableSet and by address to
- * VLC_VariableGet. An int sits in the first four bytes (i_int); when the
+ * VLC_VariableGet. An int sits in the first four bytes (intValue); when the
  * bridge stores an int it sets the other four bytes to zero. A string value is
- * the address of a platform string (psz_string): bytes 0 to 3 on 32-bit
+ * the address of a platform string (stringValue): bytes 0 to 3 on 32-bit
  * targets, all eight bytes on 64-bit ones. VLC_VariableGet receives a value
  * zeroed in all eight bytes and hands its first four bytes back to Java as an
  * int; its own result is not passed on.
  */
-typedef union morvant_engine_value {
-    int32_t i_int;
-    const char *psz_string;
-    int64_t i_wide;
-} morvant_engine_value;
+typedef union MorvantEngineValue {
+    int32_t intValue;
+    const char *stringValue;
+    int64_t wideValue;
+} MorvantEngineValue;
 
-typedef char morvant_engine_value_is_8_bytes[sizeof(morvant_engine_value) == 8 ? 1 : -1];
+typedef char MorvantEngineValueIs8Bytes[sizeof(MorvantEngineValue) == 8 ? 1 : -1];
 
-typedef int (MORVANT_ENGINE_CALL *morvant_engine_create_fn)(void);
-typedef int (MORVANT_ENGINE_CALL *morvant_engine_object_fn)(int object);
-typedef int (MORVANT_ENGINE_CALL *morvant_engine_object_value_fn)(int object, int value);
-typedef int (MORVANT_ENGINE_CALL *morvant_engine_init_fn)(int object, int count,
-                                                         const char **options);
-typedef int (MORVANT_ENGINE_CALL *morvant_engine_add_target_fn)(int object, const char *target,
-                                                               const char **options,
-                                                               int option_count, int mode,
-                                                               int position);
-typedef int (MORVANT_ENGINE_CALL *morvant_engine_variable_set_fn)(int object, const char *name,
-                                                                 morvant_engine_value value);
-typedef int (MORVANT_ENGINE_CALL *morvant_engine_variable_get_fn)(int object, const char *name,
-                                                                 morvant_engine_value *value);
+typedef int(MORVANT_ENGINE_CALL *MorvantEngineCreateFn)(void);
+typedef int(MORVANT_ENGINE_CALL *MorvantEngineObjectFn)(int object);
+typedef int(MORVANT_ENGINE_CALL *MorvantEngineObjectValueFn)(int object, int value);
+typedef int(MORVANT_ENGINE_CALL *MorvantEngineInitFn)(int object, int count, const char **options);
+typedef int(MORVANT_ENGINE_CALL *MorvantEngineAddTargetFn)(int object, const char *target,
+                                                           const char **options, int optionCount,
+                                                           int mode, int position);
+typedef int(MORVANT_ENGINE_CALL *MorvantEngineVariableSetFn)(int object, const char *name,
+                                                             MorvantEngineValue value);
+typedef int(MORVANT_ENGINE_CALL *MorvantEngineVariableGetFn)(int object, const char *name,
+                                                             MorvantEngineValue *value);
 
 /*
  * Entry points, by the name under which libmorvant looks them up:
- *   VLC_Create(void)                              morvant_engine_create_fn
- *   VLC_Init(object, count, options)              morvant_engine_init_fn
- *   VLC_AddTarget(object, target, options, a, b, c) morvant_engine_add_target_fn
- *   VLC_VariableSet(object, name, value)          morvant_engine_variable_set_fn
- *   VLC_VariableGet(object, name, &value)         morvant_engine_variable_get_fn
- *   VLC_VolumeSet(object, volume)                 morvant_engine_object_value_fn
- *   VLC_PositionSet(object, position_bits)        morvant_engine_object_value_fn
+ *   VLC_Create(void)                              MorvantEngineCreateFn
+ *   VLC_Init(object, count, options)              MorvantEngineInitFn
+ *   VLC_AddTarget(object, target, options, a, b, c) MorvantEngineAddTargetFn
+ *   VLC_VariableSet(object, name, value)          MorvantEngineVariableSetFn
+ *   VLC_VariableGet(object, name, &value)         MorvantEngineVariableGetFn
+ *   VLC_VolumeSet(object, volume)                 MorvantEngineObjectValueFn
+ *   VLC_PositionSet(object, position_bits)        MorvantEngineObjectValueFn
  *   VLC_IsPlaying, VLC_Play, VLC_Stop, VLC_Pause, VLC_PlaylistClear,
  *   VLC_PlaylistNext, VLC_PlaylistPrev, VLC_PlaylistNumberOfItems,
  *   VLC_PlaylistIndex, VLC_VolumeGet, VLC_VolumeMute, VLC_TimeGet,
- *   VLC_LengthGet, VLC_CleanUp, VLC_Destroy (object)  morvant_engine_object_fn
+ *   VLC_LengthGet, VLC_CleanUp, VLC_Destroy (object)  MorvantEngineObjectFn
  * The three trailing ints of VLC_AddTarget are the Java caller's, unchanged
  * (by the legacy convention: option count, mode, position).
  */

@@ -61,16 +61,15 @@ JNU_API void JNICALL JNU_ThrowInstantiationException(JNIEnv *env, const char *ms
 /* The return type is taken from the character after the signature's first
  * ')'; the matching member of the result is filled. */
 JNU_API jvalue JNU_CallStaticMethodByName(JNIEnv *env, jboolean *hasException,
-                                          const char *class_name, const char *name,
+                                          const char *className, const char *name,
                                           const char *signature, ...);
 JNU_API jvalue JNU_CallMethodByName(JNIEnv *env, jboolean *hasException, jobject obj,
                                     const char *name, const char *signature, ...);
 JNU_API jvalue JNICALL JNU_CallMethodByNameV(JNIEnv *env, jboolean *hasException, jobject obj,
-                                             const char *name, const char *signature,
-                                             va_list args);
+                                             const char *name, const char *signature, va_list args);
 /* Returns the new object, or NULL with the exception pending. */
-JNU_API jobject JNU_NewObjectByName(JNIEnv *env, const char *class_name,
-                                    const char *constructor_sig, ...);
+JNU_API jobject JNU_NewObjectByName(JNIEnv *env, const char *className, const char *constructorSig,
+                                    ...);
 
 /* ---- Cached core classes (global references, never deleted) ------------ */
 
@@ -83,11 +82,9 @@ JNU_API jclass JNICALL JNU_ClassThrowable(JNIEnv *env);
 
 /* Returns a platform string owned by the caller, or NULL on failure. The copy
  * flag, when given, always receives JNI_TRUE. */
-JNU_API const char *JNICALL JNU_GetStringPlatformChars(JNIEnv *env, jstring jstr,
-                                                       jboolean *isCopy);
+JNU_API const char *JNICALL JNU_GetStringPlatformChars(JNIEnv *env, jstring jstr, jboolean *isCopy);
 /* Frees a platform string; NULL is accepted. env and jstr are not used. */
-JNU_API void JNICALL JNU_ReleaseStringPlatformChars(JNIEnv *env, jstring jstr,
-                                                    const char *str);
+JNU_API void JNICALL JNU_ReleaseStringPlatformChars(JNIEnv *env, jstring jstr, const char *str);
 /* Returns a new Java string decoded from a NUL-terminated platform string
  * (not NULL), or NULL with an exception pending. */
 JNU_API jstring JNICALL JNU_NewStringPlatform(JNIEnv *env, const char *str);
@@ -103,14 +100,13 @@ JNU_API jstring NewStringPlatform(JNIEnv *env, const char *str);
  * signature, as the default argument promotions give it. */
 JNU_API jvalue JNICALL JNU_GetFieldByName(JNIEnv *env, jboolean *hasException, jobject obj,
                                           const char *name, const char *sig);
-JNU_API void JNU_SetFieldByName(JNIEnv *env, jboolean *hasException, jobject obj,
-                                const char *name, const char *sig, ...);
+JNU_API void JNU_SetFieldByName(JNIEnv *env, jboolean *hasException, jobject obj, const char *name,
+                                const char *sig, ...);
 JNU_API jvalue JNICALL JNU_GetStaticFieldByName(JNIEnv *env, jboolean *hasException,
-                                                const char *classname, const char *name,
+                                                const char *className, const char *name,
                                                 const char *sig);
-JNU_API void JNU_SetStaticFieldByName(JNIEnv *env, jboolean *hasException,
-                                      const char *classname, const char *name,
-                                      const char *sig, ...);
+JNU_API void JNU_SetStaticFieldByName(JNIEnv *env, jboolean *hasException, const char *className,
+                                      const char *name, const char *sig, ...);
 
 /* ---- Object helpers ---------------------------------------------------- */
 
@@ -121,7 +117,7 @@ JNU_API jint JNICALL JNU_CopyObjectArray(JNIEnv *env, jobjectArray dst, jobjectA
 /* The calling thread's JNIEnv, or NULL when it is not attached. */
 JNU_API void *JNICALL JNU_GetEnv(JavaVM *vm, jint version);
 /* 1 when obj is an instance of the named class, 0 when not, -1 on failure. */
-JNU_API jint JNICALL JNU_IsInstanceOfByName(JNIEnv *env, jobject object, const char *classname);
+JNU_API jint JNICALL JNU_IsInstanceOfByName(JNIEnv *env, jobject object, const char *className);
 JNU_API jboolean JNICALL JNU_Equals(JNIEnv *env, jobject object1, jobject object2);
 
 /* The caller holds the object's monitor, as Object.wait and notify require. */

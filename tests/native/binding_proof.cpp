@@ -8,29 +8,31 @@
 #include <cstdlib>
 #include <string>
 
+#include <morvant/jnu.h>
 #include "dynlib.h"
 #include "interposer.h"
-#include <morvant/jnu.h>
 #include "jvm.h"
 
 namespace morvant::test {
 namespace {
 
-std::string object_of(const void *address) {
+std::string ObjectOf(const void *address) {
     Dl_info info{};
     if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) return "?";
     return info.dli_fname;
 }
 
-std::string file_name(const std::string &path) { return path.substr(path.rfind('/') + 1); }
+std::string FileName(const std::string &path) {
+    return path.substr(path.rfind('/') + 1);
+}
 
 using BindingTest = JvmTest;
 
 // The test binary's own reference to a JNU_ name binds to libjava: the premise
 // that makes the next test mean something.
 TEST_F(BindingTest, LinkedNameResolvesToLibjava) {
-    EXPECT_EQ(file_name(object_of(reinterpret_cast<const void *>(&JNU_ClassString))), "libjava.so");
-    EXPECT_EQ(file_name(object_of(reinterpret_cast<const void *>(&JNU_CallStaticMethodByName))),
+    EXPECT_EQ(FileName(ObjectOf(reinterpret_cast<const void *>(&JNU_ClassString))), "libjava.so");
+    EXPECT_EQ(FileName(ObjectOf(reinterpret_cast<const void *>(&JNU_CallStaticMethodByName))),
               "libjava.so");
 }
 
@@ -39,30 +41,30 @@ TEST_F(BindingTest, LinkedNameResolvesToLibjava) {
 // asks Charset.isSupported. Every JNI call made meanwhile comes from code in
 // libmorvant, none from libjava's namesakes.
 TEST_F(BindingTest, InternalCallsReachTheLibrarysOwnDefinitions) {
-    set_system_property(env_, "sun.jnu.encoding", "UTF-8");
-    void *module = platform::load_library(MORVANT_LIBRARY);
+    SetSystemProperty(env_, "sun.jnu.encoding", "UTF-8");
+    void *module = platform::LoadModule(MORVANT_LIBRARY);
     ASSERT_NE(module, nullptr);
     auto convert = reinterpret_cast<decltype(&JNU_GetStringPlatformChars)>(
-        platform::find_symbol(module, "JNU_GetStringPlatformChars"));
+        platform::FindSymbol(module, "JNU_GetStringPlatformChars"));
     ASSERT_NE(convert, nullptr);
-    const std::string library = object_of(reinterpret_cast<const void *>(convert));
-    ASSERT_EQ(file_name(library), file_name(MORVANT_LIBRARY));
+    const std::string library = ObjectOf(reinterpret_cast<const void *>(convert));
+    ASSERT_EQ(FileName(library), FileName(MORVANT_LIBRARY));
 
     jstring text = env_->NewStringUTF("caf\xc3\xa9");
     Interposer ip(env_);
-    const char *chars = convert(ip.env(), text, nullptr);
+    const char *chars = convert(ip.Env(), text, nullptr);
     ASSERT_NE(chars, nullptr);
     EXPECT_EQ(std::string(chars), "caf\xc3\xa9");
     std::free(const_cast<char *>(chars));
 
-    const auto texts = ip.texts();
-    for (const char *expected : {"FindClass(\"java/lang/System\")",
-                                 "FindClass(\"java/nio/charset/Charset\")",
-                                 "FindClass(\"java/lang/String\")"}) {
+    const auto texts = ip.Texts();
+    for (const char *expected :
+         {"FindClass(\"java/lang/System\")", "FindClass(\"java/nio/charset/Charset\")",
+          "FindClass(\"java/lang/String\")"}) {
         EXPECT_TRUE(std::find(texts.begin(), texts.end(), expected) != texts.end()) << expected;
     }
-    for (const auto &call : ip.calls()) {
-        EXPECT_EQ(object_of(call.caller), library) << call.text;
+    for (const auto &call : ip.Calls()) {
+        EXPECT_EQ(ObjectOf(call.caller), library) << call.text;
     }
 }
 

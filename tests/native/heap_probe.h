@@ -18,10 +18,10 @@ struct HeapCall {
 };
 
 class HeapProbe {
-public:
+  public:
     // Whether this build can interpose (not under a sanitizer, which owns
     // malloc itself); tests that need the probe skip otherwise.
-    static bool available();
+    static bool Available();
 
     // Starts counting; only one probe may be active.
     HeapProbe();
@@ -30,18 +30,18 @@ public:
     HeapProbe &operator=(const HeapProbe &) = delete;
 
     // libmorvant's malloc calls since the start, in order.
-    std::vector<HeapCall> mallocs() const;
+    std::vector<HeapCall> Mallocs() const;
 
     // After `skip` successful mallocs from libmorvant, the next `times` fail.
-    void fail(int skip = 0, int times = 1);
+    void Fail(int skip = 0, int times = 1);
 };
 
 }  // namespace morvant::test
 
-#define MORVANT_REQUIRE_HEAP_PROBE()                                              \
-    do {                                                                          \
-        if (!::morvant::test::HeapProbe::available())                             \
-            GTEST_SKIP() << "malloc cannot be interposed in this build";          \
+#define MORVANT_REQUIRE_HEAP_PROBE()                                     \
+    do {                                                                 \
+        if (!::morvant::test::HeapProbe::Available())                    \
+            GTEST_SKIP() << "malloc cannot be interposed in this build"; \
     } while (0)
 
 #endif

@@ -17,50 +17,72 @@ struct FakeEnv {
     JNIEnv *real;
 };
 
-Interposer *active_interposer = nullptr;
+Interposer *activeInterposer = nullptr;
 JNINativeInterface_ table;
-thread_local FakeEnv thread_env{nullptr, nullptr};
+thread_local FakeEnv threadEnv{nullptr, nullptr};
 
-JNIEnv *real_of(JNIEnv *env) { return reinterpret_cast<FakeEnv *>(env)->real; }
+JNIEnv *RealOf(JNIEnv *env) {
+    return reinterpret_cast<FakeEnv *>(env)->real;
+}
 
-std::string describe(const char *s) { return s != nullptr ? "\"" + std::string(s) + "\"" : "null"; }
-std::string describe(jint v) { return std::to_string(v); }
-std::string describe(jlong v) { return std::to_string(v); }
-std::string describe(jboolean v) { return std::to_string(static_cast<int>(v)); }
-std::string describe(jbyte v) { return std::to_string(static_cast<int>(v)); }
-std::string describe(jchar v) { return std::to_string(static_cast<int>(v)); }
-std::string describe(jshort v) { return std::to_string(static_cast<int>(v)); }
-std::string describe(jfloat v) { return std::to_string(v); }
-std::string describe(jdouble v) { return std::to_string(v); }
+std::string Describe(const char *s) {
+    return s != nullptr ? "\"" + std::string(s) + "\"" : "null";
+}
+std::string Describe(jint v) {
+    return std::to_string(v);
+}
+std::string Describe(jlong v) {
+    return std::to_string(v);
+}
+std::string Describe(jboolean v) {
+    return std::to_string(static_cast<int>(v));
+}
+std::string Describe(jbyte v) {
+    return std::to_string(static_cast<int>(v));
+}
+std::string Describe(jchar v) {
+    return std::to_string(static_cast<int>(v));
+}
+std::string Describe(jshort v) {
+    return std::to_string(static_cast<int>(v));
+}
+std::string Describe(jfloat v) {
+    return std::to_string(v);
+}
+std::string Describe(jdouble v) {
+    return std::to_string(v);
+}
 template <typename T>
-std::string describe(T *p) {
+std::string Describe(T *p) {
     return p != nullptr ? "ref" : "null";
 }
 
 template <typename... A>
-std::string call_text(const char *name, A... a) {
+std::string CallText(const char *name, A... a) {
     std::string text = name;
     text += '(';
     bool first = true;
-    ((text += (first ? "" : ", ") + describe(a), first = false), ...);
+    ((text += (first ? "" : ", ") + Describe(a), first = false), ...);
     text += ')';
     return text;
 }
 
-void raise(JNIEnv *real, const char *exception) {
+void Raise(JNIEnv *real, const char *exception) {
     if (exception == nullptr) return;
     jclass cls = real->functions->FindClass(real, exception);
     if (cls != nullptr) real->functions->ThrowNew(real, cls, "injected by the test");
 }
 
 template <typename T>
-T pass_on(Interposer *, T a) {
+T PassOn(Interposer *, T a) {
     return a;
 }
-const char *pass_on(Interposer *ip, const char *s) { return ip->substitution(s); }
+const char *PassOn(Interposer *ip, const char *s) {
+    return ip->Substitution(s);
+}
 
 template <typename R>
-R failure_value() {
+R FailureValue() {
     if constexpr (std::is_same_v<R, jint>) {
         return JNI_ERR;
     } else {
@@ -74,50 +96,52 @@ struct Wrap;
 
 template <typename Tag, typename R, typename... A>
 struct Wrap<Tag, R(JNICALL *)(JNIEnv *, A...)> {
-    static R JNICALL call(JNIEnv *env, A... a) {
-        JNIEnv *real = real_of(env);
-        Interposer *ip = Interposer::active();
-        if (ip->record(Tag::name(), call_text(Tag::name(), a...), __builtin_return_address(0))) {
-            raise(real, ip->failure_exception(Tag::name()));
-            if constexpr (!std::is_void_v<R>) return failure_value<R>();
-            else return;
+    static R JNICALL Call(JNIEnv *env, A... a) {
+        JNIEnv *real = RealOf(env);
+        Interposer *ip = Interposer::Active();
+        if (ip->Record(Tag::name(), CallText(Tag::name(), a...), __builtin_return_address(0))) {
+            Raise(real, ip->FailureException(Tag::name()));
+            if constexpr (!std::is_void_v<R>)
+                return FailureValue<R>();
+            else
+                return;
         }
-        return (real->functions->*Tag::member())(real, pass_on(ip, a)...);
+        return (real->functions->*Tag::member())(real, PassOn(ip, a)...);
     }
 };
 
-#define MORVANT_WRAP(Name)                                                   \
-    struct Tag_##Name {                                                      \
-        static constexpr const char *name() { return #Name; }                \
+#define MORVANT_WRAP(Name)                                                    \
+    struct Tag_##Name {                                                       \
+        static constexpr const char *name() { return #Name; }                 \
         static constexpr auto member() { return &JNINativeInterface_::Name; } \
-    };                                                                       \
-    table.Name = &Wrap<Tag_##Name, decltype(JNINativeInterface_::Name)>::call;
+    };                                                                        \
+    table.Name = &Wrap<Tag_##Name, decltype(JNINativeInterface_::Name)>::Call;
 
 // The variadic entries pass their arguments on through the va_list forms.
-#define MORVANT_DEFINE_VARIADIC_BODY(Name, Target, CALL, FAILED)                         \
-    JNIEnv *real = real_of(env);                                                        \
-    Interposer *ip = Interposer::active();                                              \
-    if (ip->record(#Name, call_text(#Name, target, id), __builtin_return_address(0))) { \
-        raise(real, ip->failure_exception(#Name));                                      \
-        FAILED;                                                                         \
-    }                                                                                   \
-    va_list args;                                                                       \
-    va_start(args, id);                                                                 \
-    CALL;                                                                               \
+#define MORVANT_DEFINE_VARIADIC_BODY(Name, Target, CALL, FAILED)                       \
+    JNIEnv *real = RealOf(env);                                                        \
+    Interposer *ip = Interposer::Active();                                             \
+    if (ip->Record(#Name, CallText(#Name, target, id), __builtin_return_address(0))) { \
+        Raise(real, ip->FailureException(#Name));                                      \
+        FAILED;                                                                        \
+    }                                                                                  \
+    va_list args;                                                                      \
+    va_start(args, id);                                                                \
+    CALL;                                                                              \
     va_end(args);
 
-#define MORVANT_DEFINE_VARIADIC(Name, R, Target)                                              \
-    R JNICALL variadic_##Name(JNIEnv *env, Target target, jmethodID id, ...) {                \
-        R r;                                                                                  \
-        MORVANT_DEFINE_VARIADIC_BODY(Name, Target,                                            \
-                                     r = real->functions->Name##V(real, target, id, args),    \
-                                     return failure_value<R>())                               \
-        return r;                                                                             \
+#define MORVANT_DEFINE_VARIADIC(Name, R, Target)                                           \
+    R JNICALL variadic_##Name(JNIEnv *env, Target target, jmethodID id, ...) {             \
+        R r;                                                                               \
+        MORVANT_DEFINE_VARIADIC_BODY(Name, Target,                                         \
+                                     r = real->functions->Name##V(real, target, id, args), \
+                                     return FailureValue<R>())                             \
+        return r;                                                                          \
     }
-#define MORVANT_DEFINE_VARIADIC_VOID(Name, Target)                                            \
-    void JNICALL variadic_##Name(JNIEnv *env, Target target, jmethodID id, ...) {             \
-        MORVANT_DEFINE_VARIADIC_BODY(Name, Target, real->functions->Name##V(real, target, id, args), \
-                                     return)                                                  \
+#define MORVANT_DEFINE_VARIADIC_VOID(Name, Target)                                              \
+    void JNICALL variadic_##Name(JNIEnv *env, Target target, jmethodID id, ...) {               \
+        MORVANT_DEFINE_VARIADIC_BODY(Name, Target,                                              \
+                                     real->functions->Name##V(real, target, id, args), return ) \
     }
 
 MORVANT_DEFINE_VARIADIC(NewObject, jobject, jclass)
@@ -140,13 +164,13 @@ void JNICALL unwrapped() {
 }
 
 template <std::size_t... I>
-void fill_with_traps(void **slots, std::index_sequence<I...>) {
+void FillWithTraps(void **slots, std::index_sequence<I...>) {
     ((slots[I] = reinterpret_cast<void *>(&unwrapped<I>)), ...);
 }
 
-void build_table() {
+void BuildTable() {
     constexpr std::size_t slots = sizeof(JNINativeInterface_) / sizeof(void *);
-    fill_with_traps(reinterpret_cast<void **>(&table), std::make_index_sequence<slots>{});
+    FillWithTraps(reinterpret_cast<void **>(&table), std::make_index_sequence<slots>{});
     table.reserved0 = table.reserved1 = table.reserved2 = table.reserved3 = nullptr;
 
     MORVANT_WRAP(GetVersion)
@@ -277,28 +301,32 @@ void build_table() {
 }  // namespace
 
 Interposer::Interposer(JNIEnv *real) {
-    if (active_interposer != nullptr) {
+    if (activeInterposer != nullptr) {
         std::fprintf(stderr, "interposer: only one may be active\n");
         std::abort();
     }
     real->GetJavaVM(&vm_);
-    build_table();
-    active_interposer = this;
+    BuildTable();
+    activeInterposer = this;
 }
 
-Interposer::~Interposer() { active_interposer = nullptr; }
+Interposer::~Interposer() {
+    activeInterposer = nullptr;
+}
 
-Interposer *Interposer::active() { return active_interposer; }
+Interposer *Interposer::Active() {
+    return activeInterposer;
+}
 
-JNIEnv *Interposer::env() {
+JNIEnv *Interposer::Env() {
     JNIEnv *real = nullptr;
     vm_->GetEnv(reinterpret_cast<void **>(&real), JNI_VERSION_1_6);
-    thread_env.functions = &table;
-    thread_env.real = real;
-    return reinterpret_cast<JNIEnv *>(&thread_env);
+    threadEnv.functions = &table;
+    threadEnv.real = real;
+    return reinterpret_cast<JNIEnv *>(&threadEnv);
 }
 
-bool Interposer::record(const char *name, std::string text, void *caller) {
+bool Interposer::Record(const char *name, std::string text, void *caller) {
     std::lock_guard<std::mutex> lock(mutex_);
     calls_.push_back({name, std::move(text), caller});
     for (auto &f : failures_) {
@@ -313,7 +341,7 @@ bool Interposer::record(const char *name, std::string text, void *caller) {
     return false;
 }
 
-const char *Interposer::failure_exception(const char *name) const {
+const char *Interposer::FailureException(const char *name) const {
     std::lock_guard<std::mutex> lock(mutex_);
     for (const auto &f : failures_) {
         if (f.function == name) return f.exception.empty() ? nullptr : f.exception.c_str();
@@ -321,12 +349,12 @@ const char *Interposer::failure_exception(const char *name) const {
     return nullptr;
 }
 
-void Interposer::substitute(const std::string &from, const std::string &to) {
+void Interposer::Substitute(const std::string &from, const std::string &to) {
     std::lock_guard<std::mutex> lock(mutex_);
     substitutions_.emplace_back(from, to);
 }
 
-const char *Interposer::substitution(const char *s) const {
+const char *Interposer::Substitution(const char *s) const {
     if (s == nullptr) return s;
     std::lock_guard<std::mutex> lock(mutex_);
     for (const auto &[from, to] : substitutions_) {
@@ -335,35 +363,35 @@ const char *Interposer::substitution(const char *s) const {
     return s;
 }
 
-void Interposer::fail(const std::string &function, const char *exception, int skip, int times) {
+void Interposer::Fail(const std::string &function, const char *exception, int skip, int times) {
     std::lock_guard<std::mutex> lock(mutex_);
     failures_.push_back({function, exception != nullptr ? exception : "", skip, times});
 }
 
-std::vector<JniCall> Interposer::calls() const {
+std::vector<JniCall> Interposer::Calls() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return calls_;
 }
 
-std::vector<std::string> Interposer::texts() const {
+std::vector<std::string> Interposer::Texts() const {
     std::vector<std::string> out;
-    for (const auto &c : calls()) out.push_back(c.text);
+    for (const auto &c : Calls()) out.push_back(c.text);
     return out;
 }
 
-std::vector<std::string> Interposer::names() const {
+std::vector<std::string> Interposer::Names() const {
     std::vector<std::string> out;
-    for (const auto &c : calls()) out.push_back(c.name);
+    for (const auto &c : Calls()) out.push_back(c.name);
     return out;
 }
 
-int Interposer::count(const std::string &name) const {
+int Interposer::Count(const std::string &name) const {
     int n = 0;
-    for (const auto &c : calls()) n += c.name == name;
+    for (const auto &c : Calls()) n += c.name == name;
     return n;
 }
 
-void Interposer::clear() {
+void Interposer::Clear() {
     std::lock_guard<std::mutex> lock(mutex_);
     calls_.clear();
     failures_.clear();

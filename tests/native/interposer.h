@@ -14,13 +14,13 @@
 namespace morvant::test {
 
 struct JniCall {
-    std::string name;    // "FindClass"
-    std::string text;    // "FindClass(\"java/lang/System\")"
-    void *caller;        // return address: which code made the call
+    std::string name;  // "FindClass"
+    std::string text;  // "FindClass(\"java/lang/System\")"
+    void *caller;      // return address: which code made the call
 };
 
 class Interposer {
-public:
+  public:
     // Interposes on the JVM of real; only one interposer may be active.
     explicit Interposer(JNIEnv *real);
     ~Interposer();
@@ -29,33 +29,33 @@ public:
 
     // The interposing environment of the calling thread (attached threads
     // only); hand it to the code under test.
-    JNIEnv *env();
+    JNIEnv *Env();
 
-    std::vector<JniCall> calls() const;
-    std::vector<std::string> texts() const;  // the calls as text, in order
-    std::vector<std::string> names() const;  // just the function names
-    int count(const std::string &name) const;
-    void clear();
+    std::vector<JniCall> Calls() const;
+    std::vector<std::string> Texts() const;  // the calls as text, in order
+    std::vector<std::string> Names() const;  // just the function names
+    int Count(const std::string &name) const;
+    void Clear();
 
     // Makes calls of function fail: after `skip` calls that go through, the
     // next `times` (negative: all) return the failure value (null, 0, or -1
     // for an int result) without reaching the JVM, and raise an exception of
     // class `exception` first when it is not null.
-    void fail(const std::string &function, const char *exception = nullptr, int skip = 0,
+    void Fail(const std::string &function, const char *exception = nullptr, int skip = 0,
               int times = 1);
 
     // Every string argument equal to `from` reaches the JVM as `to` (the record
     // keeps `from`): lets a lookup succeed for a signature the JVM would refuse,
     // so that the code under test goes on with the signature it was given.
-    void substitute(const std::string &from, const std::string &to);
+    void Substitute(const std::string &from, const std::string &to);
 
     // Internal: used by the table's entries.
-    bool record(const char *name, std::string text, void *caller);
-    const char *failure_exception(const char *name) const;
-    const char *substitution(const char *s) const;
-    static Interposer *active();
+    bool Record(const char *name, std::string text, void *caller);
+    const char *FailureException(const char *name) const;
+    const char *Substitution(const char *s) const;
+    static Interposer *Active();
 
-private:
+  private:
     struct Failure {
         std::string function;
         std::string exception;

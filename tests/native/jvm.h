@@ -3,39 +3,39 @@
 #ifndef MORVANT_TESTS_JVM_H
 #define MORVANT_TESTS_JVM_H
 
-#include <jni.h>
 #include <gtest/gtest.h>
+#include <jni.h>
 
 #include <string>
 
 namespace morvant::test {
 
-JavaVM *vm();
-JNIEnv *main_env();  // the real environment of the main thread
+JavaVM *Vm();
+JNIEnv *MainEnv();  // the real environment of the main thread
 
 // System.setProperty, or System.clearProperty when value is null; fixes the
 // platform encoding for a process whose library has not converted yet.
-void set_system_property(JNIEnv *env, const char *key, const char *value);
+void SetSystemProperty(JNIEnv *env, const char *key, const char *value);
 
 // A pending exception's class name ("java/lang/NullPointerException") and
 // message, then cleared; empty name when none was pending.
 struct Thrown {
-    std::string class_name;
+    std::string className;
     std::string message;
-    bool has_message = false;
+    bool hasMessage = false;
 };
-Thrown take_exception(JNIEnv *env);
+Thrown TakeException(JNIEnv *env);
 
-std::string java_string(JNIEnv *env, jstring s);  // its UTF-16 as UTF-8
+std::string JavaString(JNIEnv *env, jstring s);  // its UTF-16 as UTF-8
 
 // All eight bytes of a jvalue in memory order, as hex: compares every byte,
 // members and padding alike.
-std::string hex(const jvalue &v);
+std::string Hex(const jvalue &v);
 
 // Runs each test in a local frame of its own, so local references do not
 // pile up in the main thread's frame.
 class JvmTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
     JNIEnv *env_ = nullptr;

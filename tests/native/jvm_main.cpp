@@ -7,14 +7,18 @@
 
 namespace morvant::test {
 namespace {
-JavaVM *the_vm = nullptr;
-JNIEnv *the_env = nullptr;
+JavaVM *theVm = nullptr;
+JNIEnv *theEnv = nullptr;
 }  // namespace
 
-JavaVM *vm() { return the_vm; }
-JNIEnv *main_env() { return the_env; }
+JavaVM *Vm() {
+    return theVm;
+}
+JNIEnv *MainEnv() {
+    return theEnv;
+}
 
-void set_system_property(JNIEnv *env, const char *key, const char *value) {
+void SetSystemProperty(JNIEnv *env, const char *key, const char *value) {
     jclass system = env->FindClass("java/lang/System");
     jstring k = env->NewStringUTF(key);
     if (value != nullptr) {
@@ -24,22 +28,22 @@ void set_system_property(JNIEnv *env, const char *key, const char *value) {
         env->DeleteLocalRef(env->CallStaticObjectMethod(system, set, k, v));
         env->DeleteLocalRef(v);
     } else {
-        jmethodID clear =
-            env->GetStaticMethodID(system, "clearProperty", "(Ljava/lang/String;)Ljava/lang/String;");
+        jmethodID clear = env->GetStaticMethodID(system, "clearProperty",
+                                                 "(Ljava/lang/String;)Ljava/lang/String;");
         env->DeleteLocalRef(env->CallStaticObjectMethod(system, clear, k));
     }
     env->DeleteLocalRef(k);
     env->DeleteLocalRef(system);
 }
 
-std::string java_string(JNIEnv *env, jstring s) {
+std::string JavaString(JNIEnv *env, jstring s) {
     const char *utf = env->GetStringUTFChars(s, nullptr);
     std::string out = utf;
     env->ReleaseStringUTFChars(s, utf);
     return out;
 }
 
-std::string hex(const jvalue &v) {
+std::string Hex(const jvalue &v) {
     unsigned char bytes[sizeof v];
     std::memcpy(bytes, &v, sizeof v);
     std::string out;
@@ -51,35 +55,35 @@ std::string hex(const jvalue &v) {
     return out;
 }
 
-Thrown take_exception(JNIEnv *env) {
+Thrown TakeException(JNIEnv *env) {
     Thrown t;
     jthrowable e = env->ExceptionOccurred();
     if (e == nullptr) return t;
     env->ExceptionClear();
     jclass cls = env->GetObjectClass(e);
-    jclass class_class = env->FindClass("java/lang/Class");
-    jmethodID get_name = env->GetMethodID(class_class, "getName", "()Ljava/lang/String;");
-    auto name = static_cast<jstring>(env->CallObjectMethod(cls, get_name));
-    t.class_name = java_string(env, name);
-    for (auto &c : t.class_name) c = c == '.' ? '/' : c;
+    jclass classClass = env->FindClass("java/lang/Class");
+    jmethodID getName = env->GetMethodID(classClass, "getName", "()Ljava/lang/String;");
+    auto name = static_cast<jstring>(env->CallObjectMethod(cls, getName));
+    t.className = JavaString(env, name);
+    for (auto &c : t.className) c = c == '.' ? '/' : c;
     jclass throwable = env->FindClass("java/lang/Throwable");
-    jmethodID get_message = env->GetMethodID(throwable, "getMessage", "()Ljava/lang/String;");
-    auto message = static_cast<jstring>(env->CallObjectMethod(e, get_message));
+    jmethodID getMessage = env->GetMethodID(throwable, "getMessage", "()Ljava/lang/String;");
+    auto message = static_cast<jstring>(env->CallObjectMethod(e, getMessage));
     if (message != nullptr) {
-        t.message = java_string(env, message);
-        t.has_message = true;
+        t.message = JavaString(env, message);
+        t.hasMessage = true;
     }
     env->DeleteLocalRef(message);
     env->DeleteLocalRef(throwable);
     env->DeleteLocalRef(name);
-    env->DeleteLocalRef(class_class);
+    env->DeleteLocalRef(classClass);
     env->DeleteLocalRef(cls);
     env->DeleteLocalRef(e);
     return t;
 }
 
 void JvmTest::SetUp() {
-    env_ = main_env();
+    env_ = MainEnv();
     ASSERT_NE(env_, nullptr);
     ASSERT_EQ(env_->PushLocalFrame(64), JNI_OK);
 }
@@ -98,22 +102,22 @@ int main(int argc, char **argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // Listing the tests (gtest_discover_tests at build time) needs no JVM.
     if (!::testing::GTEST_FLAG(list_tests)) {
-        std::vector<std::string> options = {std::string("-Djava.class.path=") + MORVANT_TEST_CLASSPATH,
-                                            "-Xss2m"};
+        std::vector<std::string> options = {
+            std::string("-Djava.class.path=") + MORVANT_TEST_CLASSPATH, "-Xss2m"};
         if (const char *extra = std::getenv("MORVANT_TEST_JVM_OPTION")) options.push_back(extra);
-        std::vector<JavaVMOption> vm_options;
-        for (auto &o : options) vm_options.push_back({const_cast<char *>(o.c_str()), nullptr});
+        std::vector<JavaVMOption> vmOptions;
+        for (auto &o : options) vmOptions.push_back({const_cast<char *>(o.c_str()), nullptr});
         JavaVMInitArgs args{};
         args.version = JNI_VERSION_1_8;
-        args.nOptions = static_cast<jint>(vm_options.size());
-        args.options = vm_options.data();
+        args.nOptions = static_cast<jint>(vmOptions.size());
+        args.options = vmOptions.data();
         args.ignoreUnrecognized = JNI_FALSE;
         void *env = nullptr;
-        if (JNI_CreateJavaVM(&morvant::test::the_vm, &env, &args) != JNI_OK) {
+        if (JNI_CreateJavaVM(&morvant::test::theVm, &env, &args) != JNI_OK) {
             std::fprintf(stderr, "cannot create the JVM\n");
             return 2;
         }
-        morvant::test::the_env = static_cast<JNIEnv *>(env);
+        morvant::test::theEnv = static_cast<JNIEnv *>(env);
     }
     return RUN_ALL_TESTS();
 }

@@ -13,7 +13,7 @@ namespace morvant::test {
 // Runs f with standard error going to a temporary file, and gives back the
 // bytes written there.
 template <typename F>
-std::string standard_error_of(F f) {
+std::string StandardErrorOf(F f) {
     std::fflush(stderr);
     FILE *capture = std::tmpfile();
     const int saved = dup(2);

@@ -8,36 +8,37 @@
 #include <limits>
 #include <string>
 
+#include <morvant/jnu.h>
 #include "decode.h"
 #include "heap_probe.h"
 #include "interposer.h"
-#include <morvant/jnu.h>
 #include "jvm.h"
 
 namespace morvant::test {
 namespace {
 
-using jnu::decodable_length;
+using jnu::DecodableLength;
 
 class DecodeTest : public JvmTest {
-protected:
-    void use_encoding(const char *name) { set_system_property(env_, "sun.jnu.encoding", name); }
+  protected:
+    void UseEncoding(const char *name) { SetSystemProperty(env_, "sun.jnu.encoding", name); }
 
     // The string's UTF-16 units.
-    std::u16string units(jstring s) {
+    std::u16string Units(jstring s) {
         std::u16string out(static_cast<std::size_t>(env_->GetStringLength(s)), u'\0');
-        env_->GetStringRegion(s, 0, static_cast<jsize>(out.size()), reinterpret_cast<jchar *>(out.data()));
+        env_->GetStringRegion(s, 0, static_cast<jsize>(out.size()),
+                              reinterpret_cast<jchar *>(out.data()));
         return out;
     }
 
     // What new String(bytes) gives in the JVM's default charset.
-    std::u16string default_charset_decoding(const std::string &bytes) {
-        jclass string_class = env_->FindClass("java/lang/String");
-        jmethodID init = env_->GetMethodID(string_class, "<init>", "([B)V");
+    std::u16string DefaultCharsetDecoding(const std::string &bytes) {
+        jclass stringClass = env_->FindClass("java/lang/String");
+        jmethodID init = env_->GetMethodID(stringClass, "<init>", "([B)V");
         jbyteArray array = env_->NewByteArray(static_cast<jsize>(bytes.size()));
         env_->SetByteArrayRegion(array, 0, static_cast<jsize>(bytes.size()),
                                  reinterpret_cast<const jbyte *>(bytes.data()));
-        return units(static_cast<jstring>(env_->NewObject(string_class, init, array)));
+        return Units(static_cast<jstring>(env_->NewObject(stringClass, init, array)));
     }
 };
 
@@ -45,10 +46,12 @@ protected:
 
 struct FastMode {
     const char *property;
-    char16_t high_byte_e9;  // what byte 0xE9 decodes to
+    char16_t highByteE9;  // what byte 0xE9 decodes to
 };
 
-void PrintTo(const FastMode &mode, std::ostream *os) { *os << mode.property; }
+void PrintTo(const FastMode &mode, std::ostream *os) {
+    *os << mode.property;
+}
 
 class FastPathTest : public DecodeTest, public ::testing::WithParamInterface<FastMode> {};
 
@@ -57,11 +60,11 @@ class FastPathTest : public DecodeTest, public ::testing::WithParamInterface<Fas
 // are not read.
 TEST_P(FastPathTest, StackUpTo512BytesAndOneHeapBufferBeyond) {
     MORVANT_REQUIRE_HEAP_PROBE();
-    use_encoding(GetParam().property);
+    UseEncoding(GetParam().property);
     env_->DeleteLocalRef(JNU_NewStringPlatform(env_, ""));  // detection, outside the count
     struct Case {
         std::size_t length;
-        std::size_t heap_bytes;  // 0: no allocation
+        std::size_t heapBytes;  // 0: no allocation
     };
     for (const Case c : {Case{0, 0}, Case{1, 0}, Case{512, 0}, Case{513, 1026}, Case{4000, 8000}}) {
         SCOPED_TRACE(c.length);
@@ -69,47 +72,47 @@ TEST_P(FastPathTest, StackUpTo512BytesAndOneHeapBufferBeyond) {
         if (c.length > 0) bytes.back() = '\xE9';
         bytes += std::string("\0zz", 3);  // never read
         std::u16string expected(c.length, u'a');
-        if (c.length > 0) expected.back() = GetParam().high_byte_e9;
+        if (c.length > 0) expected.back() = GetParam().highByteE9;
 
         HeapProbe heap;
         jstring s = JNU_NewStringPlatform(env_, bytes.c_str());
         ASSERT_NE(s, nullptr);
-        const auto calls = heap.mallocs();
-        if (c.heap_bytes == 0) {
+        const auto calls = heap.Mallocs();
+        if (c.heapBytes == 0) {
             EXPECT_TRUE(calls.empty());
         } else {
             ASSERT_EQ(calls.size(), 1u);
-            EXPECT_EQ(calls[0].size, c.heap_bytes);
+            EXPECT_EQ(calls[0].size, c.heapBytes);
             EXPECT_TRUE(calls[0].freed);
         }
-        EXPECT_EQ(units(s), expected);
+        EXPECT_EQ(Units(s), expected);
         env_->DeleteLocalRef(s);
     }
 }
 
 TEST_P(FastPathTest, HeapBufferThatCannotBeHadRaisesOutOfMemory) {
     MORVANT_REQUIRE_HEAP_PROBE();
-    use_encoding(GetParam().property);
+    UseEncoding(GetParam().property);
     env_->DeleteLocalRef(JNU_NewStringPlatform(env_, ""));
     const std::string bytes(513, 'a');
     Interposer ip(env_);
     HeapProbe heap;
-    heap.fail();
-    EXPECT_EQ(JNU_NewStringPlatform(ip.env(), bytes.c_str()), nullptr);
-    EXPECT_EQ(ip.count("NewString"), 0);
-    const Thrown t = take_exception(env_);
-    EXPECT_EQ(t.class_name, "java/lang/OutOfMemoryError");
-    EXPECT_FALSE(t.has_message);
+    heap.Fail();
+    EXPECT_EQ(JNU_NewStringPlatform(ip.Env(), bytes.c_str()), nullptr);
+    EXPECT_EQ(ip.Count("NewString"), 0);
+    const Thrown t = TakeException(env_);
+    EXPECT_EQ(t.className, "java/lang/OutOfMemoryError");
+    EXPECT_FALSE(t.hasMessage);
 }
 
 TEST_P(FastPathTest, NewStringFailureLeavesItsException) {
-    use_encoding(GetParam().property);
+    UseEncoding(GetParam().property);
     env_->DeleteLocalRef(JNU_NewStringPlatform(env_, ""));
     Interposer ip(env_);
-    ip.fail("NewString", "java/lang/OutOfMemoryError");
-    EXPECT_EQ(JNU_NewStringPlatform(ip.env(), "abc"), nullptr);
-    EXPECT_EQ(ip.texts(), std::vector<std::string>{"NewString(ref, 3)"});
-    EXPECT_EQ(take_exception(env_).class_name, "java/lang/OutOfMemoryError");
+    ip.Fail("NewString", "java/lang/OutOfMemoryError");
+    EXPECT_EQ(JNU_NewStringPlatform(ip.Env(), "abc"), nullptr);
+    EXPECT_EQ(ip.Texts(), std::vector<std::string>{"NewString(ref, 3)"});
+    EXPECT_EQ(TakeException(env_).className, "java/lang/OutOfMemoryError");
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FastPathTest,
@@ -119,62 +122,64 @@ INSTANTIATE_TEST_SUITE_P(Modes, FastPathTest,
                                            FastMode{"utf-16le", u'\u00E9'}),
                          [](const auto &info) {
                              std::string name = info.param.property;
-                             for (auto &ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             for (auto &ch : name)
+                                 ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                              return name;
                          });
 
 // ---- The general path --------------------------------------------------------
 
 TEST_F(DecodeTest, GeneralPathDecodesThroughTheCharsetOnceSupportIsConfirmed) {
-    use_encoding("UTF-8");
+    UseEncoding("UTF-8");
     env_->DeleteLocalRef(JNU_NewStringPlatform(env_, ""));  // detection
     Interposer ip(env_);
-    jstring first = JNU_NewStringPlatform(ip.env(), "\xC3\xA9\xE2\x82\xAC");
+    jstring first = JNU_NewStringPlatform(ip.Env(), "\xC3\xA9\xE2\x82\xAC");
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(units(first), u"\u00E9\u20AC");
-    EXPECT_EQ(ip.texts(), (std::vector<std::string>{
-                              "EnsureLocalCapacity(2)", "NewByteArray(5)",
-                              "SetByteArrayRegion(ref, 0, 5, ref)", "NewObjectV(ref, ref, ref)",
-                              "DeleteLocalRef(ref)"}));
-    ip.clear();
+    EXPECT_EQ(Units(first), u"\u00E9\u20AC");
+    EXPECT_EQ(ip.Texts(),
+              (std::vector<std::string>{"EnsureLocalCapacity(2)", "NewByteArray(5)",
+                                        "SetByteArrayRegion(ref, 0, 5, ref)",
+                                        "NewObjectV(ref, ref, ref)", "DeleteLocalRef(ref)"}));
+    ip.Clear();
     // Invalid UTF-8 follows the charset's own replacement.
-    jstring invalid = JNU_NewStringPlatform(ip.env(), "a\xFF");
+    jstring invalid = JNU_NewStringPlatform(ip.Env(), "a\xFF");
     ASSERT_NE(invalid, nullptr);
-    EXPECT_EQ(units(invalid), u"a\uFFFD");
-    EXPECT_EQ(ip.count("CallStaticBooleanMethodV") + ip.count("GetMethodID"), 0);
+    EXPECT_EQ(Units(invalid), u"a\uFFFD");
+    EXPECT_EQ(ip.Count("CallStaticBooleanMethodV") + ip.Count("GetMethodID"), 0);
 }
 
 // The first general conversion asks whether the charset is supported; once
 // it has answered true, no later one asks.
 TEST_F(DecodeTest, GeneralPathAsksForSupportUntilConfirmed) {
-    use_encoding("UTF-8");
+    UseEncoding("UTF-8");
     Interposer ip(env_);
-    jstring s = JNU_NewStringPlatform(ip.env(), "\xC3\xA9");
+    jstring s = JNU_NewStringPlatform(ip.Env(), "\xC3\xA9");
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(units(s), u"\u00E9");
-    EXPECT_EQ(ip.count("CallStaticBooleanMethodV"), 1);
-    ip.clear();
-    env_->DeleteLocalRef(JNU_NewStringPlatform(ip.env(), "x"));
-    EXPECT_EQ(ip.count("CallStaticBooleanMethodV"), 0);
+    EXPECT_EQ(Units(s), u"\u00E9");
+    EXPECT_EQ(ip.Count("CallStaticBooleanMethodV"), 1);
+    ip.Clear();
+    env_->DeleteLocalRef(JNU_NewStringPlatform(ip.Env(), "x"));
+    EXPECT_EQ(ip.Count("CallStaticBooleanMethodV"), 0);
 }
 
 // An encoding Java does not know: each call asks again and decodes with the
 // default-charset constructor, looked up anew every time.
 TEST_F(DecodeTest, UnsupportedEncodingDecodesInTheDefaultCharset) {
-    use_encoding("x-morvant-unknown");
+    UseEncoding("x-morvant-unknown");
     const std::string bytes = "a\xC3\xA9";
-    const std::u16string expected = default_charset_decoding(bytes);
+    const std::u16string expected = DefaultCharsetDecoding(bytes);
     Interposer ip(env_);
     for (int call = 0; call < 2; ++call) {
         SCOPED_TRACE(call);
-        jstring s = JNU_NewStringPlatform(ip.env(), bytes.c_str());
+        jstring s = JNU_NewStringPlatform(ip.Env(), bytes.c_str());
         ASSERT_NE(s, nullptr);
-        EXPECT_EQ(units(s), expected);
-        EXPECT_EQ(ip.count("CallStaticBooleanMethodV"), 1);
-        auto texts = ip.texts();
-        EXPECT_EQ(std::count(texts.begin(), texts.end(), "GetMethodID(ref, \"<init>\", \"([B)V\")"), 1);
+        EXPECT_EQ(Units(s), expected);
+        EXPECT_EQ(ip.Count("CallStaticBooleanMethodV"), 1);
+        auto texts = ip.Texts();
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), "GetMethodID(ref, \"<init>\", \"([B)V\")"),
+                  1);
         EXPECT_EQ(texts.back(), "DeleteLocalRef(ref)");
-        ip.clear();
+        ip.Clear();
         env_->DeleteLocalRef(s);
     }
 }
@@ -186,7 +191,7 @@ struct GeneralFailure {
 };
 
 TEST_F(DecodeTest, GeneralPathFailuresGiveNullWithTheException) {
-    use_encoding("UTF-8");
+    UseEncoding("UTF-8");
     env_->DeleteLocalRef(JNU_NewStringPlatform(env_, ""));
     const GeneralFailure cases[] = {
         {"capacity refused", "EnsureLocalCapacity", {"EnsureLocalCapacity"}},
@@ -199,63 +204,63 @@ TEST_F(DecodeTest, GeneralPathFailuresGiveNullWithTheException) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
         Interposer ip(env_);
-        ip.fail(c.function, "java/lang/OutOfMemoryError");
-        EXPECT_EQ(JNU_NewStringPlatform(ip.env(), "abc"), nullptr);
-        EXPECT_EQ(ip.names(), c.calls);
-        EXPECT_EQ(take_exception(env_).class_name, "java/lang/OutOfMemoryError");
+        ip.Fail(c.function, "java/lang/OutOfMemoryError");
+        EXPECT_EQ(JNU_NewStringPlatform(ip.Env(), "abc"), nullptr);
+        EXPECT_EQ(ip.Names(), c.calls);
+        EXPECT_EQ(TakeException(env_).className, "java/lang/OutOfMemoryError");
     }
 }
 
 TEST_F(DecodeTest, FailedDetectionGivesNullWithItsException) {
     Interposer ip(env_);
-    ip.fail("EnsureLocalCapacity", "java/lang/OutOfMemoryError");
-    EXPECT_EQ(JNU_NewStringPlatform(ip.env(), "abc"), nullptr);
-    EXPECT_EQ(ip.names(), std::vector<std::string>{"EnsureLocalCapacity"});
-    EXPECT_EQ(take_exception(env_).class_name, "java/lang/OutOfMemoryError");
+    ip.Fail("EnsureLocalCapacity", "java/lang/OutOfMemoryError");
+    EXPECT_EQ(JNU_NewStringPlatform(ip.Env(), "abc"), nullptr);
+    EXPECT_EQ(ip.Names(), std::vector<std::string>{"EnsureLocalCapacity"});
+    EXPECT_EQ(TakeException(env_).className, "java/lang/OutOfMemoryError");
 }
 
 TEST_F(DecodeTest, AliasGivesTheSameString) {
-    use_encoding("Cp1252");
+    UseEncoding("Cp1252");
     jstring s = NewStringPlatform(env_, "\x80\xE9");
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(units(s), u"\u20AC\u00E9");
+    EXPECT_EQ(Units(s), u"\u20AC\u00E9");
 }
 
 // ---- Strings no Java string can hold -----------------------------------------
 
 TEST(DecodableLength, EndsAtTheLargestJavaStringLength) {
-    constexpr auto largest = static_cast<std::size_t>(std::numeric_limits<jsize>::max());
-    EXPECT_TRUE(decodable_length(0));
-    EXPECT_TRUE(decodable_length(largest));
-    EXPECT_FALSE(decodable_length(largest + 1));
-    EXPECT_FALSE(decodable_length(SIZE_MAX));
-    EXPECT_FALSE(decodable_length(SIZE_MAX / sizeof(jchar) + 1));
+    constexpr auto Largest = static_cast<std::size_t>(std::numeric_limits<jsize>::max());
+    EXPECT_TRUE(DecodableLength(0));
+    EXPECT_TRUE(DecodableLength(Largest));
+    EXPECT_FALSE(DecodableLength(Largest + 1));
+    EXPECT_FALSE(DecodableLength(SIZE_MAX));
+    EXPECT_FALSE(DecodableLength(SIZE_MAX / sizeof(jchar) + 1));
 }
 
 // A native string of 2^31 bytes, one more than the longest Java string, at
 // the cost of 2 MB: one block of 'a' mapped 1024 times end to end, followed
 // by a page of zeros.
 class GiantString {
-public:
-    static constexpr std::size_t kBlock = std::size_t{2} << 20;
-    static constexpr std::size_t kBlocks = 1024;
-    static constexpr std::size_t kLength = kBlock * kBlocks;
+  public:
+    static constexpr std::size_t Block = std::size_t{2} << 20;
+    static constexpr std::size_t Blocks = 1024;
+    static constexpr std::size_t Length = Block * Blocks;
 
     GiantString() {
         const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-        size_ = kLength + page;
+        size_ = Length + page;
         const int fd = memfd_create("giant-string", 0);
-        if (fd < 0 || ftruncate(fd, static_cast<off_t>(kBlock)) != 0) return;
-        void *block = mmap(nullptr, kBlock, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (fd < 0 || ftruncate(fd, static_cast<off_t>(Block)) != 0) return;
+        void *block = mmap(nullptr, Block, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         if (block != MAP_FAILED) {
-            std::memset(block, 'a', kBlock);
-            munmap(block, kBlock);
-            void *area = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                              -1, 0);
+            std::memset(block, 'a', Block);
+            munmap(block, Block);
+            void *area =
+                mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
             if (area != MAP_FAILED) {
                 base_ = static_cast<char *>(area);
-                for (std::size_t i = 0; i < kBlocks && base_ != nullptr; ++i) {
-                    if (mmap(base_ + i * kBlock, kBlock, PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0) ==
+                for (std::size_t i = 0; i < Blocks && base_ != nullptr; ++i) {
+                    if (mmap(base_ + i * Block, Block, PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0) ==
                         MAP_FAILED) {
                         munmap(base_, size_);
                         base_ = nullptr;
@@ -270,7 +275,7 @@ public:
     }
     const char *c_str() const { return base_; }
 
-private:
+  private:
     char *base_ = nullptr;
     std::size_t size_ = 0;
 };
@@ -283,17 +288,17 @@ TEST_P(GiantStringTest, StringLongerThanAnyJavaStringRaisesOutOfMemory) {
     MORVANT_REQUIRE_HEAP_PROBE();
     GiantString giant;
     if (giant.c_str() == nullptr) GTEST_SKIP() << "cannot map the giant string";
-    ASSERT_EQ(std::strlen(giant.c_str()), GiantString::kLength);
-    use_encoding(GetParam());
+    ASSERT_EQ(std::strlen(giant.c_str()), GiantString::Length);
+    UseEncoding(GetParam());
     env_->DeleteLocalRef(JNU_NewStringPlatform(env_, ""));
     Interposer ip(env_);
     HeapProbe heap;
-    EXPECT_EQ(JNU_NewStringPlatform(ip.env(), giant.c_str()), nullptr);
-    EXPECT_TRUE(heap.mallocs().empty());
-    EXPECT_EQ(ip.count("NewString") + ip.count("NewByteArray"), 0);
-    const Thrown t = take_exception(env_);
-    EXPECT_EQ(t.class_name, "java/lang/OutOfMemoryError");
-    EXPECT_FALSE(t.has_message);
+    EXPECT_EQ(JNU_NewStringPlatform(ip.Env(), giant.c_str()), nullptr);
+    EXPECT_TRUE(heap.Mallocs().empty());
+    EXPECT_EQ(ip.Count("NewString") + ip.Count("NewByteArray"), 0);
+    const Thrown t = TakeException(env_);
+    EXPECT_EQ(t.className, "java/lang/OutOfMemoryError");
+    EXPECT_FALSE(t.hasMessage);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, GiantStringTest, ::testing::Values("ISO8859-1", "UTF-8"),

@@ -3,35 +3,35 @@
 #include <string>
 #include <vector>
 
-#include "interposer.h"
 #include <morvant/jnu.h>
+#include "interposer.h"
 #include "jvm.h"
 
 extern "C" {
 JNIEXPORT jint JNICALL Java_org_tessaline_ihm_mediaplayer_WVLC_Morvant_VLC_1LoadLibrary(JNIEnv *,
-                                                                                     jclass,
-                                                                                     jstring);
+                                                                                        jclass,
+                                                                                        jstring);
 JNIEXPORT jint JNICALL Java_org_tessaline_ihm_mediaplayer_WVLC_Morvant_VLC_1Create(JNIEnv *,
-                                                                                jclass);
+                                                                                   jclass);
 }
 
 namespace morvant::test {
 namespace {
 
-const auto load_library = Java_org_tessaline_ihm_mediaplayer_WVLC_Morvant_VLC_1LoadLibrary;
-const auto create = Java_org_tessaline_ihm_mediaplayer_WVLC_Morvant_VLC_1Create;
+const auto LoadEngine = Java_org_tessaline_ihm_mediaplayer_WVLC_Morvant_VLC_1LoadLibrary;
+const auto Create = Java_org_tessaline_ihm_mediaplayer_WVLC_Morvant_VLC_1Create;
 
 class EngineLoadTest : public JvmTest, public ::testing::WithParamInterface<const char *> {
-protected:
+  protected:
     void SetUp() override {
         JvmTest::SetUp();
-        set_system_property(env_, "sun.jnu.encoding", GetParam());
+        SetSystemProperty(env_, "sun.jnu.encoding", GetParam());
     }
 };
 
-std::set<void *> callers(const Interposer &ip) {
+std::set<void *> Callers(const Interposer &ip) {
     std::set<void *> out;
-    for (const auto &c : ip.calls()) out.insert(c.caller);
+    for (const auto &c : ip.Calls()) out.insert(c.caller);
     return out;
 }
 
@@ -44,19 +44,21 @@ TEST_P(EngineLoadTest, MakesNoJniCallButThePathConversion) {
         jstring jpath = env_->NewStringUTF(path);
         jboolean copy = JNI_FALSE;
         // The first conversion of the process also detects the encoding.
-        JNU_ReleaseStringPlatformChars(env_, jpath, JNU_GetStringPlatformChars(ip.env(), jpath, &copy));
-        ip.clear();
-        JNU_ReleaseStringPlatformChars(env_, jpath, JNU_GetStringPlatformChars(ip.env(), jpath, &copy));
-        const auto texts = ip.texts();
-        const auto places = callers(ip);
-        ip.clear();
+        JNU_ReleaseStringPlatformChars(env_, jpath,
+                                       JNU_GetStringPlatformChars(ip.Env(), jpath, &copy));
+        ip.Clear();
+        JNU_ReleaseStringPlatformChars(env_, jpath,
+                                       JNU_GetStringPlatformChars(ip.Env(), jpath, &copy));
+        const auto texts = ip.Texts();
+        const auto places = Callers(ip);
+        ip.Clear();
         const bool loadable = std::string(path) == MORVANT_RECENGINE;
-        EXPECT_EQ(load_library(ip.env(), nullptr, jpath), loadable ? 1 : 0);
-        EXPECT_EQ(ip.texts(), texts);
-        EXPECT_EQ(callers(ip), places);
-        ip.clear();
-        EXPECT_EQ(create(ip.env(), nullptr), loadable ? 100 : -1);
-        EXPECT_TRUE(ip.calls().empty());
+        EXPECT_EQ(LoadEngine(ip.Env(), nullptr, jpath), loadable ? 1 : 0);
+        EXPECT_EQ(ip.Texts(), texts);
+        EXPECT_EQ(Callers(ip), places);
+        ip.Clear();
+        EXPECT_EQ(Create(ip.Env(), nullptr), loadable ? 100 : -1);
+        EXPECT_TRUE(ip.Calls().empty());
     }
 }
 
@@ -66,24 +68,24 @@ TEST_P(EngineLoadTest, FailedConversionUnloadsTheBridge) {
     const bool general = std::string(GetParam()) == "UTF-8";
     Interposer ip(env_);
     jstring jpath = env_->NewStringUTF(MORVANT_RECENGINE);
-    ASSERT_EQ(load_library(ip.env(), nullptr, jpath), 1);
-    ASSERT_EQ(create(ip.env(), nullptr), 100);
+    ASSERT_EQ(LoadEngine(ip.Env(), nullptr, jpath), 1);
+    ASSERT_EQ(Create(ip.Env(), nullptr), 100);
     if (general) {
-        ip.fail("CallObjectMethodV", "java/lang/OutOfMemoryError");
+        ip.Fail("CallObjectMethodV", "java/lang/OutOfMemoryError");
     } else {
-        ip.fail("GetStringCritical");
+        ip.Fail("GetStringCritical");
     }
-    EXPECT_EQ(load_library(ip.env(), nullptr, jpath), 0);
-    EXPECT_EQ(take_exception(env_).class_name, general ? "java/lang/OutOfMemoryError" : "");
-    EXPECT_EQ(create(ip.env(), nullptr), -1);
+    EXPECT_EQ(LoadEngine(ip.Env(), nullptr, jpath), 0);
+    EXPECT_EQ(TakeException(env_).className, general ? "java/lang/OutOfMemoryError" : "");
+    EXPECT_EQ(Create(ip.Env(), nullptr), -1);
 }
 
 TEST_P(EngineLoadTest, NullPathThrowsAndUnloadsTheBridge) {
     jstring jpath = env_->NewStringUTF(MORVANT_RECENGINE);
-    ASSERT_EQ(load_library(env_, nullptr, jpath), 1);
-    EXPECT_EQ(load_library(env_, nullptr, nullptr), 0);
-    EXPECT_EQ(take_exception(env_).class_name, "java/lang/NullPointerException");
-    EXPECT_EQ(create(env_, nullptr), -1);
+    ASSERT_EQ(LoadEngine(env_, nullptr, jpath), 1);
+    EXPECT_EQ(LoadEngine(env_, nullptr, nullptr), 0);
+    EXPECT_EQ(TakeException(env_).className, "java/lang/NullPointerException");
+    EXPECT_EQ(Create(env_, nullptr), -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, EngineLoadTest, ::testing::Values("Cp1252", "UTF-8"),

@@ -6,10 +6,10 @@
 #include <set>
 #include <string>
 
+#include <morvant/jnu.h>
 #include "dynlib.h"
 #include "heap_probe.h"
 #include "interposer.h"
-#include <morvant/jnu.h>
 #include "jvm.h"
 
 #define MORVANT_NATIVE(Name) Java_org_tessaline_ihm_mediaplayer_WVLC_Morvant_VLC_1##Name
@@ -29,44 +29,45 @@ namespace {
 
 // The recording engine's log, read through its own exports.
 struct Recorder {
-    platform::ModuleHandle module = platform::load_library(MORVANT_RECENGINE);
+    platform::ModuleHandle module = platform::LoadModule(MORVANT_RECENGINE);
     template <typename Fn>
-    Fn entry(const char *name) {
-        return reinterpret_cast<Fn>(platform::find_symbol(module, name));
+    Fn Entry(const char *name) {
+        return reinterpret_cast<Fn>(platform::FindSymbol(module, name));
     }
-    std::string log() { return entry<const char *(*)()>("rec_log")(); }
-    std::string reread() { return entry<const char *(*)()>("rec_reread")(); }
-    void reset() { entry<void (*)()>("rec_reset")(); }
-    void set_slots(int n) { entry<void (*)(int)>("rec_set_slots")(n); }
-    void string_values() { entry<void (*)(int)>("rec_set_string_values")(1); }
+    std::string Log() { return Entry<const char *(*)()>("RecLog")(); }
+    std::string Reread() { return Entry<const char *(*)()>("RecReread")(); }
+    void Reset() { Entry<void (*)()>("RecReset")(); }
+    void SetSlots(int n) { Entry<void (*)(int)>("RecSetSlots")(n); }
+    void StringValues() { Entry<void (*)(int)>("RecSetStringValues")(1); }
 };
 
 // JNI functions that may be called while an exception is pending.
-const std::set<std::string> kAllowedWhilePending = {
-    "ExceptionCheck",  "ExceptionOccurred",     "ExceptionClear",        "ExceptionDescribe",
-    "DeleteLocalRef",  "DeleteGlobalRef",       "ReleaseStringUTFChars", "ReleaseStringCritical",
-    "ReleaseStringChars", "MonitorExit",        "PushLocalFrame",        "PopLocalFrame"};
+const std::set<std::string> AllowedWhilePending = {
+    "ExceptionCheck",     "ExceptionOccurred", "ExceptionClear",        "ExceptionDescribe",
+    "DeleteLocalRef",     "DeleteGlobalRef",   "ReleaseStringUTFChars", "ReleaseStringCritical",
+    "ReleaseStringChars", "MonitorExit",       "PushLocalFrame",        "PopLocalFrame"};
 
 class EngineStringsTest : public JvmTest {
-protected:
+  protected:
     void SetUp() override {
         JvmTest::SetUp();
-        set_system_property(env_, "sun.jnu.encoding", "Cp1252");
+        SetSystemProperty(env_, "sun.jnu.encoding", "Cp1252");
     }
 
-    void load_engine() {
-        ASSERT_EQ(MORVANT_NATIVE(LoadLibrary)(env_, nullptr, env_->NewStringUTF(MORVANT_RECENGINE)), 1);
-        engine_.reset();
+    void LoadEngine() {
+        ASSERT_EQ(MORVANT_NATIVE(LoadLibrary)(env_, nullptr, env_->NewStringUTF(MORVANT_RECENGINE)),
+                  1);
+        engine_.Reset();
     }
 
-    jstring str(const char *utf) { return env_->NewStringUTF(utf); }
+    jstring Str(const char *utf) { return env_->NewStringUTF(utf); }
 
-    jobjectArray array(std::initializer_list<const char *> elements) {
-        jclass string_class = env_->FindClass("java/lang/String");
-        auto out = env_->NewObjectArray(static_cast<jsize>(elements.size()), string_class, nullptr);
+    jobjectArray Array(std::initializer_list<const char *> elements) {
+        jclass stringClass = env_->FindClass("java/lang/String");
+        auto out = env_->NewObjectArray(static_cast<jsize>(elements.size()), stringClass, nullptr);
         jsize i = 0;
         for (const char *e : elements) {
-            if (e != nullptr) env_->SetObjectArrayElement(out, i, str(e));
+            if (e != nullptr) env_->SetObjectArrayElement(out, i, Str(e));
             ++i;
         }
         return out;
@@ -76,8 +77,8 @@ protected:
 };
 
 // The names of the calls after the (skip+1)-th call of function.
-std::vector<std::string> calls_after(const Interposer &ip, const std::string &function, int skip) {
-    auto names = ip.names();
+std::vector<std::string> CallsAfter(const Interposer &ip, const std::string &function, int skip) {
+    auto names = ip.Names();
     auto it = names.begin();
     for (int seen = -1; it != names.end() && seen < skip; ++it) seen += *it == function;
     return {it, names.end()};
@@ -85,17 +86,17 @@ std::vector<std::string> calls_after(const Interposer &ip, const std::string &fu
 
 TEST_F(EngineStringsTest, UnreachableEngineAnswersBeforeAnyJniCallOrAllocation) {
     MORVANT_REQUIRE_HEAP_PROBE();
-    jobjectArray options = array({"a"});
-    jstring s = str("s");
+    jobjectArray options = Array({"a"});
+    jstring s = Str("s");
     // Never loaded, then a failed load.
     for (const char *path : {static_cast<const char *>(nullptr), "/nonexistent/libnone.so"}) {
         SCOPED_TRACE(path != nullptr ? path : "never loaded");
         if (path != nullptr) {
-            ASSERT_EQ(MORVANT_NATIVE(LoadLibrary)(env_, nullptr, str(path)), 0);
+            ASSERT_EQ(MORVANT_NATIVE(LoadLibrary)(env_, nullptr, Str(path)), 0);
         }
         Interposer ip(env_);
         HeapProbe heap;
-        JNIEnv *env = ip.env();
+        JNIEnv *env = ip.Env();
         EXPECT_EQ(MORVANT_NATIVE(Init)(env, nullptr, 1, 1, options), -1);
         EXPECT_EQ(MORVANT_NATIVE(AddTarget)(env, nullptr, 1, s, options, 1, 2, 3), -1);
         EXPECT_EQ(MORVANT_NATIVE(VariableSet)(env, nullptr, 1, s, 5), -1);
@@ -105,80 +106,79 @@ TEST_F(EngineStringsTest, UnreachableEngineAnswersBeforeAnyJniCallOrAllocation) 
         EXPECT_EQ(MORVANT_NATIVE(Init)(env, nullptr, 1, 1, nullptr), -1);
         EXPECT_EQ(MORVANT_NATIVE(AddTarget)(env, nullptr, 1, nullptr, nullptr, 1, 2, 3), -1);
         EXPECT_EQ(MORVANT_NATIVE(VariableGet)(env, nullptr, 1, nullptr), -1);
-        EXPECT_TRUE(ip.calls().empty());
-        EXPECT_TRUE(heap.mallocs().empty());
+        EXPECT_TRUE(ip.Calls().empty());
+        EXPECT_TRUE(heap.Mallocs().empty());
     }
 }
 
 TEST_F(EngineStringsTest, OptionsAreConvertedInOrderBeforeTheTarget) {
-    load_engine();
-    jobjectArray options = array({"a", nullptr, "b"});
+    LoadEngine();
+    jobjectArray options = Array({"a", nullptr, "b"});
     Interposer ip(env_);
-    EXPECT_EQ(MORVANT_NATIVE(AddTarget)(ip.env(), nullptr, 7, str("t"), options, 3, 0, 0), 119);
-    EXPECT_EQ(ip.names(), (std::vector<std::string>{
-                              "GetArrayLength",
-                              "GetObjectArrayElement", "GetStringUTFChars", "DeleteLocalRef",
-                              "GetObjectArrayElement", "ExceptionCheck",
-                              "GetObjectArrayElement", "GetStringUTFChars", "DeleteLocalRef",
-                              "GetStringUTFChars"}));
-    EXPECT_EQ(engine_.log(), "VLC_AddTarget 7 74 [3] 61 NULL 62 3 0 0\n");
+    EXPECT_EQ(MORVANT_NATIVE(AddTarget)(ip.Env(), nullptr, 7, Str("t"), options, 3, 0, 0), 119);
+    EXPECT_EQ(ip.Names(),
+              (std::vector<std::string>{
+                  "GetArrayLength", "GetObjectArrayElement", "GetStringUTFChars", "DeleteLocalRef",
+                  "GetObjectArrayElement", "ExceptionCheck", "GetObjectArrayElement",
+                  "GetStringUTFChars", "DeleteLocalRef", "GetStringUTFChars"}));
+    EXPECT_EQ(engine_.Log(), "VLC_AddTarget 7 74 [3] 61 NULL 62 3 0 0\n");
 }
 
 TEST_F(EngineStringsTest, StartUpOptionsAreConvertedInOrderAsPlatformStrings) {
-    load_engine();
-    jobjectArray options = array({"a", nullptr});
+    LoadEngine();
+    jobjectArray options = Array({"a", nullptr});
     Interposer ip(env_);
-    EXPECT_EQ(MORVANT_NATIVE(Init)(ip.env(), nullptr, 7, 2, options), 118);
-    EXPECT_EQ(ip.names(), (std::vector<std::string>{
-                              "GetArrayLength", "GetObjectArrayElement", "GetStringLength",
-                              "GetStringCritical", "ReleaseStringCritical", "DeleteLocalRef",
-                              "GetObjectArrayElement", "ExceptionCheck"}));
-    EXPECT_EQ(engine_.log(), "VLC_Init 7 2 [2] 61 NULL\n");
+    EXPECT_EQ(MORVANT_NATIVE(Init)(ip.Env(), nullptr, 7, 2, options), 118);
+    EXPECT_EQ(ip.Names(), (std::vector<std::string>{"GetArrayLength", "GetObjectArrayElement",
+                                                    "GetStringLength", "GetStringCritical",
+                                                    "ReleaseStringCritical", "DeleteLocalRef",
+                                                    "GetObjectArrayElement", "ExceptionCheck"}));
+    EXPECT_EQ(engine_.Log(), "VLC_Init 7 2 [2] 61 NULL\n");
 }
 
 // The heap shows the order of the two platform strings: the value's buffer is
 // taken first, and the engine gets that very buffer as the value.
 TEST_F(EngineStringsTest, VariableStringIsConvertedBeforeTheName) {
     MORVANT_REQUIRE_HEAP_PROBE();
-    load_engine();
-    engine_.string_values();
+    LoadEngine();
+    engine_.StringValues();
     HeapProbe heap;
-    EXPECT_EQ(MORVANT_NATIVE(VariableSetString)(env_, nullptr, 7, str("name"), str("long value")),
+    EXPECT_EQ(MORVANT_NATIVE(VariableSetString)(env_, nullptr, 7, Str("name"), Str("long value")),
               120);
-    const auto calls = heap.mallocs();
+    const auto calls = heap.Mallocs();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].size, 11u);
     EXPECT_EQ(calls[1].size, 5u);
-    EXPECT_EQ(engine_.log(), "VLC_VariableSet 7 6E616D65 *6C6F6E672076616C7565\n");
+    EXPECT_EQ(engine_.Log(), "VLC_VariableSet 7 6E616D65 *6C6F6E672076616C7565\n");
 }
 
 // What the engine is handed stays allocated after the native returns, and
 // the engine can still read it.
 TEST_F(EngineStringsTest, NothingHandedToTheEngineIsGivenBack) {
     MORVANT_REQUIRE_HEAP_PROBE();
-    load_engine();
+    LoadEngine();
     HeapProbe heap;
-    EXPECT_EQ(MORVANT_NATIVE(Init)(env_, nullptr, 7, 2, array({"x", "y"})), 118);
-    EXPECT_EQ(MORVANT_NATIVE(AddTarget)(env_, nullptr, 7, str("t"), array({"o"}), 1, 0, 0), 119);
-    EXPECT_EQ(MORVANT_NATIVE(VariableSet)(env_, nullptr, 7, str("v"), 1), 120);
-    engine_.string_values();
-    EXPECT_EQ(MORVANT_NATIVE(VariableSetString)(env_, nullptr, 7, str("n"), str("s")), 120);
+    EXPECT_EQ(MORVANT_NATIVE(Init)(env_, nullptr, 7, 2, Array({"x", "y"})), 118);
+    EXPECT_EQ(MORVANT_NATIVE(AddTarget)(env_, nullptr, 7, Str("t"), Array({"o"}), 1, 0, 0), 119);
+    EXPECT_EQ(MORVANT_NATIVE(VariableSet)(env_, nullptr, 7, Str("v"), 1), 120);
+    engine_.StringValues();
+    EXPECT_EQ(MORVANT_NATIVE(VariableSetString)(env_, nullptr, 7, Str("n"), Str("s")), 120);
     // Init: vector and two strings; AddTarget: its vector; VariableSet: the
     // name; VariableSetString: value and name.
-    const auto calls = heap.mallocs();
+    const auto calls = heap.Mallocs();
     EXPECT_EQ(calls.size(), 7u);
     for (const auto &c : calls) EXPECT_FALSE(c.freed) << c.size << " bytes given back";
-    EXPECT_EQ(engine_.reread(), engine_.log());
+    EXPECT_EQ(engine_.Reread(), engine_.Log());
 }
 
 TEST_F(EngineStringsTest, EmptyArraysGiveAValidVectorOfNoSlots) {
     MORVANT_REQUIRE_HEAP_PROBE();
-    load_engine();
+    LoadEngine();
     HeapProbe heap;
-    EXPECT_EQ(MORVANT_NATIVE(Init)(env_, nullptr, 7, 0, array({})), 118);
-    EXPECT_EQ(MORVANT_NATIVE(AddTarget)(env_, nullptr, 7, str(""), array({}), 0, 0, 0), 119);
-    EXPECT_EQ(engine_.log(), "VLC_Init 7 0 [0]\nVLC_AddTarget 7 \"\" [0] 0 0 0\n");
-    const auto calls = heap.mallocs();
+    EXPECT_EQ(MORVANT_NATIVE(Init)(env_, nullptr, 7, 0, Array({})), 118);
+    EXPECT_EQ(MORVANT_NATIVE(AddTarget)(env_, nullptr, 7, Str(""), Array({}), 0, 0, 0), 119);
+    EXPECT_EQ(engine_.Log(), "VLC_Init 7 0 [0]\nVLC_AddTarget 7 \"\" [0] 0 0 0\n");
+    const auto calls = heap.Mallocs();
     ASSERT_EQ(calls.size(), 2u);
     for (const auto &c : calls) {
         EXPECT_NE(c.block, nullptr);
@@ -197,7 +197,7 @@ struct PartwayFailure {
 };
 
 TEST_F(EngineStringsTest, ConversionFailingPartWayEndsTheCallWithItsException) {
-    load_engine();
+    LoadEngine();
     const PartwayFailure cases[] = {
         {"start-up option fetch", "GetObjectArrayElement", 1,
          [](JNIEnv *env, jobjectArray o) { return MORVANT_NATIVE(Init)(env, nullptr, 7, 3, o); }},
@@ -205,105 +205,113 @@ TEST_F(EngineStringsTest, ConversionFailingPartWayEndsTheCallWithItsException) {
          [](JNIEnv *env, jobjectArray o) { return MORVANT_NATIVE(Init)(env, nullptr, 7, 3, o); }},
         {"target option fetch", "GetObjectArrayElement", 2,
          [this](JNIEnv *env, jobjectArray o) {
-             return MORVANT_NATIVE(AddTarget)(env, nullptr, 7, str("t"), o, 3, 0, 0);
+             return MORVANT_NATIVE(AddTarget)(env, nullptr, 7, Str("t"), o, 3, 0, 0);
          }},
         {"target option conversion", "GetStringUTFChars", 0,
          [this](JNIEnv *env, jobjectArray o) {
-             return MORVANT_NATIVE(AddTarget)(env, nullptr, 7, str("t"), o, 3, 0, 0);
+             return MORVANT_NATIVE(AddTarget)(env, nullptr, 7, Str("t"), o, 3, 0, 0);
          }},
         {"target conversion", "GetStringUTFChars", 3,
          [this](JNIEnv *env, jobjectArray o) {
-             return MORVANT_NATIVE(AddTarget)(env, nullptr, 7, str("t"), o, 3, 0, 0);
+             return MORVANT_NATIVE(AddTarget)(env, nullptr, 7, Str("t"), o, 3, 0, 0);
          }},
         {"variable name", "GetStringCritical", 0,
          [this](JNIEnv *env, jobjectArray) {
-             return MORVANT_NATIVE(VariableSet)(env, nullptr, 7, str("n"), 1);
+             return MORVANT_NATIVE(VariableSet)(env, nullptr, 7, Str("n"), 1);
          }},
         {"variable name to read", "GetStringCritical", 0,
          [this](JNIEnv *env, jobjectArray) {
-             return MORVANT_NATIVE(VariableGet)(env, nullptr, 7, str("n"));
+             return MORVANT_NATIVE(VariableGet)(env, nullptr, 7, Str("n"));
          }},
         {"variable string", "GetStringCritical", 0,
          [this](JNIEnv *env, jobjectArray) {
-             return MORVANT_NATIVE(VariableSetString)(env, nullptr, 7, str("n"), str("v"));
+             return MORVANT_NATIVE(VariableSetString)(env, nullptr, 7, Str("n"), Str("v"));
          }},
         {"name of a variable string", "GetStringCritical", 1,
          [this](JNIEnv *env, jobjectArray) {
-             return MORVANT_NATIVE(VariableSetString)(env, nullptr, 7, str("n"), str("v"));
+             return MORVANT_NATIVE(VariableSetString)(env, nullptr, 7, Str("n"), Str("v"));
          }},
     };
-    jobjectArray options = array({"a", "b", "c"});
+    jobjectArray options = Array({"a", "b", "c"});
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
         Interposer ip(env_);
-        ip.fail(c.function, "java/lang/OutOfMemoryError", c.skip);
-        EXPECT_EQ(c.call(ip.env(), options), -1);
-        const auto after = calls_after(ip, c.function, c.skip);
-        for (const auto &name : after) EXPECT_EQ(kAllowedWhilePending.count(name), 1u) << name;
-        EXPECT_EQ(take_exception(env_).class_name, "java/lang/OutOfMemoryError");
-        EXPECT_EQ(engine_.log(), "");
+        ip.Fail(c.function, "java/lang/OutOfMemoryError", c.skip);
+        EXPECT_EQ(c.call(ip.Env(), options), -1);
+        const auto after = CallsAfter(ip, c.function, c.skip);
+        for (const auto &name : after) EXPECT_EQ(AllowedWhilePending.count(name), 1u) << name;
+        EXPECT_EQ(TakeException(env_).className, "java/lang/OutOfMemoryError");
+        EXPECT_EQ(engine_.Log(), "");
     }
 }
 
 // Without an exception, a failed element conversion is just a null slot.
 TEST_F(EngineStringsTest, ElementConversionFailingQuietlyLeavesANullSlot) {
-    load_engine();
+    LoadEngine();
     Interposer ip(env_);
-    ip.fail("GetStringCritical", nullptr, 1);
-    EXPECT_EQ(MORVANT_NATIVE(Init)(ip.env(), nullptr, 7, 3, array({"a", "b", "c"})), 118);
-    EXPECT_EQ(engine_.log(), "VLC_Init 7 3 [3] 61 NULL 63\n");
+    ip.Fail("GetStringCritical", nullptr, 1);
+    EXPECT_EQ(MORVANT_NATIVE(Init)(ip.Env(), nullptr, 7, 3, Array({"a", "b", "c"})), 118);
+    EXPECT_EQ(engine_.Log(), "VLC_Init 7 3 [3] 61 NULL 63\n");
 }
 
 TEST_F(EngineStringsTest, VectorThatCannotBeAllocatedRaisesOutOfMemory) {
     MORVANT_REQUIRE_HEAP_PROBE();
-    load_engine();
-    jobjectArray options = array({"a"});
+    LoadEngine();
+    jobjectArray options = Array({"a"});
     const std::pair<const char *, std::function<jint()>> cases[] = {
         {"VLC_Init", [&] { return MORVANT_NATIVE(Init)(env_, nullptr, 7, 1, options); }},
         {"VLC_AddTarget",
-         [&] { return MORVANT_NATIVE(AddTarget)(env_, nullptr, 7, str("t"), options, 1, 0, 0); }},
+         [&] { return MORVANT_NATIVE(AddTarget)(env_, nullptr, 7, Str("t"), options, 1, 0, 0); }},
     };
     for (const auto &[label, call] : cases) {
         SCOPED_TRACE(label);
         HeapProbe heap;
-        heap.fail();
+        heap.Fail();
         EXPECT_EQ(call(), -1);
-        EXPECT_EQ(take_exception(env_).class_name, "java/lang/OutOfMemoryError");
-        EXPECT_EQ(heap.mallocs().size(), 1u);
-        EXPECT_EQ(engine_.log(), "");
+        EXPECT_EQ(TakeException(env_).className, "java/lang/OutOfMemoryError");
+        EXPECT_EQ(heap.Mallocs().size(), 1u);
+        EXPECT_EQ(engine_.Log(), "");
     }
 }
 
 TEST_F(EngineStringsTest, NullStringsRaiseNullPointerExceptionWithoutConverting) {
     MORVANT_REQUIRE_HEAP_PROBE();
-    load_engine();
-    jobjectArray options = array({"a"});
-    jstring s = str("s");
+    LoadEngine();
+    jobjectArray options = Array({"a"});
+    jstring s = Str("s");
     const std::pair<const char *, std::function<jint(JNIEnv *)>> cases[] = {
         {"options of VLC_Init",
          [&](JNIEnv *env) { return MORVANT_NATIVE(Init)(env, nullptr, 7, 1, nullptr); }},
         {"target",
-         [&](JNIEnv *env) { return MORVANT_NATIVE(AddTarget)(env, nullptr, 7, nullptr, options, 1, 0, 0); }},
+         [&](JNIEnv *env) {
+             return MORVANT_NATIVE(AddTarget)(env, nullptr, 7, nullptr, options, 1, 0, 0);
+         }},
         {"options of VLC_AddTarget",
-         [&](JNIEnv *env) { return MORVANT_NATIVE(AddTarget)(env, nullptr, 7, s, nullptr, 1, 0, 0); }},
+         [&](JNIEnv *env) {
+             return MORVANT_NATIVE(AddTarget)(env, nullptr, 7, s, nullptr, 1, 0, 0);
+         }},
         {"name to set",
          [&](JNIEnv *env) { return MORVANT_NATIVE(VariableSet)(env, nullptr, 7, nullptr, 1); }},
         {"name to read",
          [&](JNIEnv *env) { return MORVANT_NATIVE(VariableGet)(env, nullptr, 7, nullptr); }},
         {"name of a string",
-         [&](JNIEnv *env) { return MORVANT_NATIVE(VariableSetString)(env, nullptr, 7, nullptr, s); }},
+         [&](JNIEnv *env) {
+             return MORVANT_NATIVE(VariableSetString)(env, nullptr, 7, nullptr, s);
+         }},
         {"string value",
-         [&](JNIEnv *env) { return MORVANT_NATIVE(VariableSetString)(env, nullptr, 7, s, nullptr); }},
+         [&](JNIEnv *env) {
+             return MORVANT_NATIVE(VariableSetString)(env, nullptr, 7, s, nullptr);
+         }},
     };
     for (const auto &[label, call] : cases) {
         SCOPED_TRACE(label);
         Interposer ip(env_);
         HeapProbe heap;
-        EXPECT_EQ(call(ip.env()), -1);
-        EXPECT_EQ(ip.names(), (std::vector<std::string>{"FindClass", "ThrowNew"}));
-        EXPECT_TRUE(heap.mallocs().empty());
-        EXPECT_EQ(take_exception(env_).class_name, "java/lang/NullPointerException");
-        EXPECT_EQ(engine_.log(), "");
+        EXPECT_EQ(call(ip.Env()), -1);
+        EXPECT_EQ(ip.Names(), (std::vector<std::string>{"FindClass", "ThrowNew"}));
+        EXPECT_TRUE(heap.Mallocs().empty());
+        EXPECT_EQ(TakeException(env_).className, "java/lang/NullPointerException");
+        EXPECT_EQ(engine_.Log(), "");
     }
 }
 

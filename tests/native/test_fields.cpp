@@ -6,8 +6,8 @@
 #include <variant>
 #include <vector>
 
-#include "interposer.h"
 #include <morvant/jnu.h>
+#include "interposer.h"
 #include "jvm.h"
 
 namespace morvant::test {
@@ -15,39 +15,43 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-constexpr const char *kFixture = "org/tessaline/morvant/tests/fixtures/FieldFixture";
+constexpr const char *Fixture = "org/tessaline/morvant/tests/fixtures/FieldFixture";
 
 // The value a set passes, in the type the caller's default argument
 // promotions give it.
 using Arg = std::variant<int, jlong, double, jobject>;
 
 enum class Form { Instance, Static };
-const Form kForms[] = {Form::Instance, Form::Static};
+const Form Forms[] = {Form::Instance, Form::Static};
 
-const char *form_name(Form f) { return f == Form::Instance ? "instance" : "static"; }
+const char *FormName(Form f) {
+    return f == Form::Instance ? "instance" : "static";
+}
 
-std::string field_of(Form f, const char *name) {
+std::string FieldOf(Form f, const char *name) {
     return f == Form::Instance ? name : std::string("s") + name;
 }
 
-jvalue get(Form f, JNIEnv *env, jboolean *flag, jobject obj, const char *name, const char *sig) {
-    const std::string field = field_of(f, name);
+jvalue Get(Form f, JNIEnv *env, jboolean *flag, jobject obj, const char *name, const char *sig) {
+    const std::string field = FieldOf(f, name);
     return f == Form::Instance ? JNU_GetFieldByName(env, flag, obj, field.c_str(), sig)
-                               : JNU_GetStaticFieldByName(env, flag, kFixture, field.c_str(), sig);
+                               : JNU_GetStaticFieldByName(env, flag, Fixture, field.c_str(), sig);
 }
 
-void set(Form f, JNIEnv *env, jboolean *flag, jobject obj, const char *name, const char *sig,
+void Set(Form f, JNIEnv *env, jboolean *flag, jobject obj, const char *name, const char *sig,
          const Arg &arg) {
-    const std::string field = field_of(f, name);
+    const std::string field = FieldOf(f, name);
     std::visit(
         [&](auto value) {
-            if (f == Form::Instance) JNU_SetFieldByName(env, flag, obj, field.c_str(), sig, value);
-            else JNU_SetStaticFieldByName(env, flag, kFixture, field.c_str(), sig, value);
+            if (f == Form::Instance)
+                JNU_SetFieldByName(env, flag, obj, field.c_str(), sig, value);
+            else
+                JNU_SetStaticFieldByName(env, flag, Fixture, field.c_str(), sig, value);
         },
         arg);
 }
 
-jvalue zero() {
+jvalue Zero() {
     jvalue v;
     std::memset(&v, 0, sizeof v);
     return v;
@@ -55,38 +59,37 @@ jvalue zero() {
 
 // A jvalue with only the one member written, all other bytes zero.
 template <typename T>
-jvalue only(T jvalue::*member, T value) {
-    jvalue v = zero();
+jvalue Only(T jvalue::*member, T value) {
+    jvalue v = Zero();
     v.*member = value;
     return v;
 }
 
-
 // The calls of a successful access: class, field ID, the one accessor, the
 // class reference deleted, the flag.
-void expect_steps(const Interposer &ip, Form f, const char *name, const char *sig,
-                  const std::string &accessor) {
-    const std::string field = field_of(f, name);
-    const Texts texts = ip.texts();
+void ExpectSteps(const Interposer &ip, Form f, const char *name, const char *sig,
+                 const std::string &accessor) {
+    const std::string field = FieldOf(f, name);
+    const Texts texts = ip.Texts();
     ASSERT_EQ(texts.size(), 6u) << ::testing::PrintToString(texts);
     EXPECT_EQ(texts[0], "EnsureLocalCapacity(3)");
     EXPECT_EQ(texts[1], f == Form::Instance ? "GetObjectClass(ref)"
-                                            : std::string("FindClass(\"") + kFixture + "\")");
+                                            : std::string("FindClass(\"") + Fixture + "\")");
     EXPECT_EQ(texts[2], std::string(f == Form::Instance ? "GetFieldID" : "GetStaticFieldID") +
                             "(ref, \"" + field + "\", \"" + sig + "\")");
-    EXPECT_EQ(ip.names()[3], accessor);
+    EXPECT_EQ(ip.Names()[3], accessor);
     EXPECT_EQ(texts[4], "DeleteLocalRef(ref)");
     EXPECT_EQ(texts[5], "ExceptionCheck()");
 }
 
-std::string accessor(Form f, const char *verb, const char *kind) {
+std::string Accessor(Form f, const char *verb, const char *kind) {
     return std::string(verb) + (f == Form::Static ? "Static" : "") + kind + "Field";
 }
 
 class FieldTest : public JvmTest {
-protected:
-    jobject new_fixture() {
-        jclass cls = env_->FindClass(kFixture);
+  protected:
+    jobject NewFixture() {
+        jclass cls = env_->FindClass(Fixture);
         jobject obj = env_->NewObject(cls, env_->GetMethodID(cls, "<init>", "()V"));
         env_->DeleteLocalRef(cls);
         return obj;
@@ -107,63 +110,65 @@ TEST_F(FieldTest, GetFillsOnlyTheMemberOfTheTypeAtItsOwnWidth) {
         jvalue expected;  // the fixture's starting value
     };
     const Case cases[] = {
-        {{"z", "Z", "Boolean"}, only(&jvalue::z, jboolean{JNI_TRUE})},
-        {{"b", "B", "Byte"}, only(&jvalue::b, jbyte{-1})},
-        {{"c", "C", "Char"}, only(&jvalue::c, jchar{0xFFFF})},
-        {{"s", "S", "Short"}, only(&jvalue::s, jshort{-2})},
-        {{"i", "I", "Int"}, only(&jvalue::i, jint{-5})},
-        {{"j", "J", "Long"}, only(&jvalue::j, jlong{0x123456789abcdef0})},
-        {{"f", "F", "Float"}, only(&jvalue::f, 1.5f)},
-        {{"d", "D", "Double"}, only(&jvalue::d, -0.1)},
+        {{"z", "Z", "Boolean"}, Only(&jvalue::z, jboolean{JNI_TRUE})},
+        {{"b", "B", "Byte"}, Only(&jvalue::b, jbyte{-1})},
+        {{"c", "C", "Char"}, Only(&jvalue::c, jchar{0xFFFF})},
+        {{"s", "S", "Short"}, Only(&jvalue::s, jshort{-2})},
+        {{"i", "I", "Int"}, Only(&jvalue::i, jint{-5})},
+        {{"j", "J", "Long"}, Only(&jvalue::j, jlong{0x123456789abcdef0})},
+        {{"f", "F", "Float"}, Only(&jvalue::f, 1.5f)},
+        {{"d", "D", "Double"}, Only(&jvalue::d, -0.1)},
     };
-    jobject obj = new_fixture();
-    for (Form form : kForms) {
+    jobject obj = NewFixture();
+    for (Form form : Forms) {
         for (const auto &c : cases) {
-            SCOPED_TRACE(std::string(form_name(form)) + " " + c.field.sig);
+            SCOPED_TRACE(std::string(FormName(form)) + " " + c.field.sig);
             Interposer ip(env_);
             jboolean flag = JNI_TRUE;
-            const jvalue r = get(form, ip.env(), &flag, obj, c.field.name, c.field.sig);
-            EXPECT_EQ(hex(r), hex(c.expected));
+            const jvalue r = Get(form, ip.Env(), &flag, obj, c.field.name, c.field.sig);
+            EXPECT_EQ(Hex(r), Hex(c.expected));
             EXPECT_EQ(flag, JNI_FALSE);
-            expect_steps(ip, form, c.field.name, c.field.sig, accessor(form, "Get", c.field.kind));
+            ExpectSteps(ip, form, c.field.name, c.field.sig, Accessor(form, "Get", c.field.kind));
         }
     }
     // No widening: the narrow kinds read through the int member.
-    EXPECT_EQ(get(Form::Instance, env_, nullptr, obj, "b", "B").i, 255);
-    EXPECT_EQ(get(Form::Instance, env_, nullptr, obj, "c", "C").i, 65535);
-    EXPECT_EQ(get(Form::Static, env_, nullptr, obj, "s", "S").i, 0xFFFE);
+    EXPECT_EQ(Get(Form::Instance, env_, nullptr, obj, "b", "B").i, 255);
+    EXPECT_EQ(Get(Form::Instance, env_, nullptr, obj, "c", "C").i, 65535);
+    EXPECT_EQ(Get(Form::Static, env_, nullptr, obj, "s", "S").i, 0xFFFE);
 }
 
 TEST_F(FieldTest, ReferenceFieldsGiveNewLocalReferences) {
-    jobject obj = new_fixture();
+    jobject obj = NewFixture();
     jclass cls = env_->GetObjectClass(obj);
-    for (Form form : kForms) {
-        SCOPED_TRACE(form_name(form));
+    for (Form form : Forms) {
+        SCOPED_TRACE(FormName(form));
         Interposer ip(env_);
         jboolean flag = JNI_TRUE;
-        jvalue text = get(form, ip.env(), &flag, obj, "l", "Ljava/lang/String;");
-        expect_steps(ip, form, "l", "Ljava/lang/String;", accessor(form, "Get", "Object"));
+        jvalue text = Get(form, ip.Env(), &flag, obj, "l", "Ljava/lang/String;");
+        ExpectSteps(ip, form, "l", "Ljava/lang/String;", Accessor(form, "Get", "Object"));
         ASSERT_NE(text.l, nullptr);
         EXPECT_EQ(env_->GetObjectRefType(text.l), JNILocalRefType);
-        EXPECT_EQ(java_string(env_, static_cast<jstring>(text.l)), "text");
+        EXPECT_EQ(JavaString(env_, static_cast<jstring>(text.l)), "text");
 
-        ip.clear();
-        jvalue array = get(form, ip.env(), &flag, obj, "a", "[I");
+        ip.Clear();
+        jvalue array = Get(form, ip.Env(), &flag, obj, "a", "[I");
         EXPECT_EQ(flag, JNI_FALSE);
-        expect_steps(ip, form, "a", "[I", accessor(form, "Get", "Object"));
+        ExpectSteps(ip, form, "a", "[I", Accessor(form, "Get", "Object"));
         ASSERT_NE(array.l, nullptr);
         EXPECT_EQ(env_->GetObjectRefType(array.l), JNILocalRefType);
-        jobject direct = form == Form::Instance
-                             ? env_->GetObjectField(obj, env_->GetFieldID(cls, "a", "[I"))
-                             : env_->GetStaticObjectField(cls, env_->GetStaticFieldID(cls, "sa", "[I"));
+        jobject direct =
+            form == Form::Instance
+                ? env_->GetObjectField(obj, env_->GetFieldID(cls, "a", "[I"))
+                : env_->GetStaticObjectField(cls, env_->GetStaticFieldID(cls, "sa", "[I"));
         EXPECT_TRUE(env_->IsSameObject(array.l, direct));
     }
 }
 
 TEST_F(FieldTest, InstanceFormsFindFieldsOfTheSuperclass) {
-    jobject obj = new_fixture();
+    jobject obj = NewFixture();
     jboolean flag = JNI_TRUE;
-    EXPECT_EQ(hex(JNU_GetFieldByName(env_, &flag, obj, "inherited", "I")), hex(only(&jvalue::i, 42)));
+    EXPECT_EQ(Hex(JNU_GetFieldByName(env_, &flag, obj, "inherited", "I")),
+              Hex(Only(&jvalue::i, 42)));
     EXPECT_EQ(flag, JNI_FALSE);
     JNU_SetFieldByName(env_, &flag, obj, "inherited", "I", 7);
     EXPECT_EQ(flag, JNI_FALSE);
@@ -179,51 +184,53 @@ TEST_F(FieldTest, SetTakesThePromotedArgumentAndStoresItAtTheFieldsWidth) {
         jvalue stored;  // what a get reads afterwards
     };
     const Case cases[] = {
-        {{"z", "Z", "Boolean"}, 0, only(&jvalue::z, jboolean{JNI_FALSE})},
-        {{"z", "Z", "Boolean"}, 1, only(&jvalue::z, jboolean{JNI_TRUE})},
+        {{"z", "Z", "Boolean"}, 0, Only(&jvalue::z, jboolean{JNI_FALSE})},
+        {{"z", "Z", "Boolean"}, 1, Only(&jvalue::z, jboolean{JNI_TRUE})},
         // Narrow kinds keep the int's low bits.
-        {{"b", "B", "Byte"}, 0x17F, only(&jvalue::b, jbyte{127})},
-        {{"b", "B", "Byte"}, -128, only(&jvalue::b, jbyte{-128})},
-        {{"c", "C", "Char"}, 0x10041, only(&jvalue::c, jchar{'A'})},
-        {{"s", "S", "Short"}, 0x18000, only(&jvalue::s, jshort{-32768})},
-        {{"i", "I", "Int"}, INT_MIN, only(&jvalue::i, jint{INT_MIN})},
-        {{"j", "J", "Long"}, jlong{-0x7ffffffefffffffe}, only(&jvalue::j, jlong{-0x7ffffffefffffffe})},
+        {{"b", "B", "Byte"}, 0x17F, Only(&jvalue::b, jbyte{127})},
+        {{"b", "B", "Byte"}, -128, Only(&jvalue::b, jbyte{-128})},
+        {{"c", "C", "Char"}, 0x10041, Only(&jvalue::c, jchar{'A'})},
+        {{"s", "S", "Short"}, 0x18000, Only(&jvalue::s, jshort{-32768})},
+        {{"i", "I", "Int"}, INT_MIN, Only(&jvalue::i, jint{INT_MIN})},
+        {{"j", "J", "Long"},
+         jlong{-0x7ffffffefffffffe},
+         Only(&jvalue::j, jlong{-0x7ffffffefffffffe})},
         // A float argument travels as a double.
-        {{"f", "F", "Float"}, double{0.1f}, only(&jvalue::f, 0.1f)},
-        {{"f", "F", "Float"}, 1e-3, only(&jvalue::f, static_cast<jfloat>(1e-3))},
-        {{"d", "D", "Double"}, -1e300, only(&jvalue::d, -1e300)},
+        {{"f", "F", "Float"}, double{0.1f}, Only(&jvalue::f, 0.1f)},
+        {{"f", "F", "Float"}, 1e-3, Only(&jvalue::f, static_cast<jfloat>(1e-3))},
+        {{"d", "D", "Double"}, -1e300, Only(&jvalue::d, -1e300)},
     };
-    jobject obj = new_fixture();
-    for (Form form : kForms) {
+    jobject obj = NewFixture();
+    for (Form form : Forms) {
         for (const auto &c : cases) {
-            SCOPED_TRACE(std::string(form_name(form)) + " " + c.field.sig + " " +
-                         hex(c.stored));
+            SCOPED_TRACE(std::string(FormName(form)) + " " + c.field.sig + " " + Hex(c.stored));
             Interposer ip(env_);
             jboolean flag = JNI_TRUE;
-            set(form, ip.env(), &flag, obj, c.field.name, c.field.sig, c.value);
+            Set(form, ip.Env(), &flag, obj, c.field.name, c.field.sig, c.value);
             EXPECT_EQ(flag, JNI_FALSE);
-            expect_steps(ip, form, c.field.name, c.field.sig, accessor(form, "Set", c.field.kind));
-            EXPECT_EQ(hex(get(form, env_, nullptr, obj, c.field.name, c.field.sig)), hex(c.stored));
+            ExpectSteps(ip, form, c.field.name, c.field.sig, Accessor(form, "Set", c.field.kind));
+            EXPECT_EQ(Hex(Get(form, env_, nullptr, obj, c.field.name, c.field.sig)), Hex(c.stored));
         }
     }
 }
 
 TEST_F(FieldTest, SetStoresReferencesAndNull) {
-    jobject obj = new_fixture();
+    jobject obj = NewFixture();
     jstring text = env_->NewStringUTF("new text");
     jintArray array = env_->NewIntArray(2);
-    for (Form form : kForms) {
-        SCOPED_TRACE(form_name(form));
+    for (Form form : Forms) {
+        SCOPED_TRACE(FormName(form));
         Interposer ip(env_);
         jboolean flag = JNI_TRUE;
-        set(form, ip.env(), &flag, obj, "l", "Ljava/lang/String;", text);
+        Set(form, ip.Env(), &flag, obj, "l", "Ljava/lang/String;", text);
         EXPECT_EQ(flag, JNI_FALSE);
-        expect_steps(ip, form, "l", "Ljava/lang/String;", accessor(form, "Set", "Object"));
-        EXPECT_TRUE(env_->IsSameObject(get(form, env_, nullptr, obj, "l", "Ljava/lang/String;").l, text));
-        set(form, ip.env(), nullptr, obj, "a", "[I", array);
-        EXPECT_TRUE(env_->IsSameObject(get(form, env_, nullptr, obj, "a", "[I").l, array));
-        set(form, ip.env(), nullptr, obj, "l", "Ljava/lang/String;", jobject{nullptr});
-        EXPECT_EQ(get(form, env_, nullptr, obj, "l", "Ljava/lang/String;").l, nullptr);
+        ExpectSteps(ip, form, "l", "Ljava/lang/String;", Accessor(form, "Set", "Object"));
+        EXPECT_TRUE(
+            env_->IsSameObject(Get(form, env_, nullptr, obj, "l", "Ljava/lang/String;").l, text));
+        Set(form, ip.Env(), nullptr, obj, "a", "[I", array);
+        EXPECT_TRUE(env_->IsSameObject(Get(form, env_, nullptr, obj, "a", "[I").l, array));
+        Set(form, ip.Env(), nullptr, obj, "l", "Ljava/lang/String;", jobject{nullptr});
+        EXPECT_EQ(Get(form, env_, nullptr, obj, "l", "Ljava/lang/String;").l, nullptr);
     }
 }
 
@@ -238,84 +245,157 @@ TEST_F(FieldTest, FailuresReturnZeroAndRaiseTheFlagWithTheExceptionPending) {
         const char *name;  // field name before the form's prefix
         const char *sig;
         Arg value;
-        const char *class_name;  // static forms
-        const char *refuse;      // function made to fail, or null
-        Texts texts;             // the calls made, the flag's ExceptionCheck aside
+        const char *className;  // static forms
+        const char *refuse;     // function made to fail, or null
+        Texts texts;            // the calls made, the flag's ExceptionCheck aside
         const char *exception;
     };
-    const std::string find = std::string("FindClass(\"") + kFixture + "\")";
+    const std::string find = std::string("FindClass(\"") + Fixture + "\")";
     const Case cases[] = {
-        {"missing field, instance get", Form::Instance, Op::Get, "missing", "J", 0, kFixture, nullptr,
-         {"EnsureLocalCapacity(3)", "GetObjectClass(ref)",
-          "GetFieldID(ref, \"missing\", \"J\")", "DeleteLocalRef(ref)"},
+        {"missing field, instance get",
+         Form::Instance,
+         Op::Get,
+         "missing",
+         "J",
+         0,
+         Fixture,
+         nullptr,
+         {"EnsureLocalCapacity(3)", "GetObjectClass(ref)", "GetFieldID(ref, \"missing\", \"J\")",
+          "DeleteLocalRef(ref)"},
          "java/lang/NoSuchFieldError"},
-        {"missing field, static get", Form::Static, Op::Get, "missing", "D", 0, kFixture, nullptr,
+        {"missing field, static get",
+         Form::Static,
+         Op::Get,
+         "missing",
+         "D",
+         0,
+         Fixture,
+         nullptr,
          {"EnsureLocalCapacity(3)", find, "GetStaticFieldID(ref, \"smissing\", \"D\")",
           "DeleteLocalRef(ref)"},
          "java/lang/NoSuchFieldError"},
-        {"wrong signature, instance set", Form::Instance, Op::Set, "i", "J", jlong{1}, kFixture,
+        {"wrong signature, instance set",
+         Form::Instance,
+         Op::Set,
+         "i",
+         "J",
+         jlong{1},
+         Fixture,
          nullptr,
          {"EnsureLocalCapacity(3)", "GetObjectClass(ref)", "GetFieldID(ref, \"i\", \"J\")",
           "DeleteLocalRef(ref)"},
          "java/lang/NoSuchFieldError"},
-        {"missing field, static set", Form::Static, Op::Set, "missing", "D", 1.0, kFixture, nullptr,
+        {"missing field, static set",
+         Form::Static,
+         Op::Set,
+         "missing",
+         "D",
+         1.0,
+         Fixture,
+         nullptr,
          {"EnsureLocalCapacity(3)", find, "GetStaticFieldID(ref, \"smissing\", \"D\")",
           "DeleteLocalRef(ref)"},
          "java/lang/NoSuchFieldError"},
-        {"missing class, static get", Form::Static, Op::Get, "j", "J", 0, "no/such/Fields", nullptr,
+        {"missing class, static get",
+         Form::Static,
+         Op::Get,
+         "j",
+         "J",
+         0,
+         "no/such/Fields",
+         nullptr,
          {"EnsureLocalCapacity(3)", "FindClass(\"no/such/Fields\")"},
          "java/lang/NoClassDefFoundError"},
-        {"missing class, static set", Form::Static, Op::Set, "i", "I", 1, "no/such/Fields", nullptr,
+        {"missing class, static set",
+         Form::Static,
+         Op::Set,
+         "i",
+         "I",
+         1,
+         "no/such/Fields",
+         nullptr,
          {"EnsureLocalCapacity(3)", "FindClass(\"no/such/Fields\")"},
          "java/lang/NoClassDefFoundError"},
-        {"refused capacity, instance get", Form::Instance, Op::Get, "d", "D", 0, kFixture,
-         "EnsureLocalCapacity", {"EnsureLocalCapacity(3)"}, "java/lang/OutOfMemoryError"},
-        {"refused capacity, instance set", Form::Instance, Op::Set, "i", "I", 1, kFixture,
-         "EnsureLocalCapacity", {"EnsureLocalCapacity(3)"}, "java/lang/OutOfMemoryError"},
-        {"refused capacity, static get", Form::Static, Op::Get, "j", "J", 0, kFixture,
-         "EnsureLocalCapacity", {"EnsureLocalCapacity(3)"}, "java/lang/OutOfMemoryError"},
-        {"refused capacity, static set", Form::Static, Op::Set, "i", "I", 1, kFixture,
-         "EnsureLocalCapacity", {"EnsureLocalCapacity(3)"}, "java/lang/OutOfMemoryError"},
+        {"refused capacity, instance get",
+         Form::Instance,
+         Op::Get,
+         "d",
+         "D",
+         0,
+         Fixture,
+         "EnsureLocalCapacity",
+         {"EnsureLocalCapacity(3)"},
+         "java/lang/OutOfMemoryError"},
+        {"refused capacity, instance set",
+         Form::Instance,
+         Op::Set,
+         "i",
+         "I",
+         1,
+         Fixture,
+         "EnsureLocalCapacity",
+         {"EnsureLocalCapacity(3)"},
+         "java/lang/OutOfMemoryError"},
+        {"refused capacity, static get",
+         Form::Static,
+         Op::Get,
+         "j",
+         "J",
+         0,
+         Fixture,
+         "EnsureLocalCapacity",
+         {"EnsureLocalCapacity(3)"},
+         "java/lang/OutOfMemoryError"},
+        {"refused capacity, static set",
+         Form::Static,
+         Op::Set,
+         "i",
+         "I",
+         1,
+         Fixture,
+         "EnsureLocalCapacity",
+         {"EnsureLocalCapacity(3)"},
+         "java/lang/OutOfMemoryError"},
     };
-    jobject obj = new_fixture();
+    jobject obj = NewFixture();
     for (const auto &c : cases) {
         // With a flag, and with none: then nothing is stored and nothing asks.
-        for (bool with_flag : {true, false}) {
-            SCOPED_TRACE(std::string(c.what) + (with_flag ? "" : ", no flag"));
+        for (bool withFlag : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (withFlag ? "" : ", no flag"));
             Interposer ip(env_);
-            if (c.refuse != nullptr) ip.fail(c.refuse, "java/lang/OutOfMemoryError");
+            if (c.refuse != nullptr) ip.Fail(c.refuse, "java/lang/OutOfMemoryError");
             jboolean flag = JNI_FALSE;
-            jboolean *flag_ptr = with_flag ? &flag : nullptr;
-            const std::string field = field_of(c.form, c.name);
+            jboolean *flagPtr = withFlag ? &flag : nullptr;
+            const std::string field = FieldOf(c.form, c.name);
             if (c.op == Op::Get) {
-                const jvalue r =
-                    c.form == Form::Instance
-                        ? JNU_GetFieldByName(ip.env(), flag_ptr, obj, c.name, c.sig)
-                        : JNU_GetStaticFieldByName(ip.env(), flag_ptr, c.class_name, field.c_str(), c.sig);
-                EXPECT_EQ(hex(r), hex(zero()));
+                const jvalue r = c.form == Form::Instance
+                                     ? JNU_GetFieldByName(ip.Env(), flagPtr, obj, c.name, c.sig)
+                                     : JNU_GetStaticFieldByName(ip.Env(), flagPtr, c.className,
+                                                                field.c_str(), c.sig);
+                EXPECT_EQ(Hex(r), Hex(Zero()));
             } else {
                 std::visit(
                     [&](auto value) {
                         if (c.form == Form::Instance)
-                            JNU_SetFieldByName(ip.env(), flag_ptr, obj, c.name, c.sig, value);
+                            JNU_SetFieldByName(ip.Env(), flagPtr, obj, c.name, c.sig, value);
                         else
-                            JNU_SetStaticFieldByName(ip.env(), flag_ptr, c.class_name, field.c_str(),
+                            JNU_SetStaticFieldByName(ip.Env(), flagPtr, c.className, field.c_str(),
                                                      c.sig, value);
                     },
                     c.value);
             }
             Texts expected = c.texts;
-            if (with_flag) expected.push_back("ExceptionCheck()");
-            EXPECT_EQ(ip.texts(), expected);
-            if (with_flag) {
+            if (withFlag) expected.push_back("ExceptionCheck()");
+            EXPECT_EQ(ip.Texts(), expected);
+            if (withFlag) {
                 EXPECT_EQ(flag, JNI_TRUE);
             }
-            EXPECT_EQ(take_exception(env_).class_name, c.exception);
+            EXPECT_EQ(TakeException(env_).className, c.exception);
         }
     }
     // No failed set reached a field.
-    EXPECT_EQ(get(Form::Instance, env_, nullptr, obj, "i", "I").i, -5);
-    EXPECT_EQ(get(Form::Static, env_, nullptr, obj, "i", "I").i, -5);
+    EXPECT_EQ(Get(Form::Instance, env_, nullptr, obj, "i", "I").i, -5);
+    EXPECT_EQ(Get(Form::Static, env_, nullptr, obj, "i", "I").i, -5);
 }
 
 // A type character outside the table ends the process through FatalError
@@ -323,24 +403,24 @@ TEST_F(FieldTest, FailuresReturnZeroAndRaiseTheFlagWithTheExceptionPending) {
 // signature it accepts and FatalError is made to return: the function goes
 // on as after the call, with no accessor called.
 TEST_F(FieldTest, IllegalTypeCharacterCallsFatalErrorWithTheFunctionsName) {
-    jobject obj = new_fixture();
+    jobject obj = NewFixture();
     for (const char *sig : {"V", "i", "x"}) {
-        for (Form form : kForms) {
+        for (Form form : Forms) {
             for (bool setter : {false, true}) {
                 const std::string function = std::string("JNU_") + (setter ? "Set" : "Get") +
                                              (form == Form::Static ? "Static" : "") + "FieldByName";
                 SCOPED_TRACE(function + " " + sig);
                 Interposer ip(env_);
-                ip.substitute(sig, "J");
-                ip.fail("FatalError");
+                ip.Substitute(sig, "J");
+                ip.Fail("FatalError");
                 jboolean flag = JNI_TRUE;
                 if (setter) {
-                    set(form, ip.env(), &flag, obj, "j", sig, jlong{9});
+                    Set(form, ip.Env(), &flag, obj, "j", sig, jlong{9});
                 } else {
-                    EXPECT_EQ(hex(get(form, ip.env(), &flag, obj, "j", sig)), hex(zero()));
+                    EXPECT_EQ(Hex(Get(form, ip.Env(), &flag, obj, "j", sig)), Hex(Zero()));
                 }
                 EXPECT_EQ(flag, JNI_FALSE);
-                const Texts texts = ip.texts();
+                const Texts texts = ip.Texts();
                 ASSERT_EQ(texts.size(), 6u) << ::testing::PrintToString(texts);
                 EXPECT_EQ(texts[3], "FatalError(\"" + function + ": illegal signature\")");
                 EXPECT_EQ((Texts(texts.begin() + 4, texts.end())),
@@ -348,8 +428,8 @@ TEST_F(FieldTest, IllegalTypeCharacterCallsFatalErrorWithTheFunctionsName) {
             }
         }
     }
-    EXPECT_EQ(get(Form::Instance, env_, nullptr, obj, "j", "J").j, 0x123456789abcdef0);
-    EXPECT_EQ(get(Form::Static, env_, nullptr, obj, "j", "J").j, 0x123456789abcdef0);
+    EXPECT_EQ(Get(Form::Instance, env_, nullptr, obj, "j", "J").j, 0x123456789abcdef0);
+    EXPECT_EQ(Get(Form::Static, env_, nullptr, obj, "j", "J").j, 0x123456789abcdef0);
 }
 
 }  // namespace

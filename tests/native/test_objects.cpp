@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "interposer.h"
 #include <morvant/jnu.h>
+#include "interposer.h"
 #include "jvm.h"
 #include "stderr_capture.h"
 
@@ -18,39 +18,39 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-const Texts kObjectClassLookup = {"EnsureLocalCapacity(1)", "FindClass(\"java/lang/Object\")",
-                                  "NewGlobalRef(ref)", "DeleteLocalRef(ref)"};
+const Texts ObjectClassLookup = {"EnsureLocalCapacity(1)", "FindClass(\"java/lang/Object\")",
+                                 "NewGlobalRef(ref)", "DeleteLocalRef(ref)"};
 
-Texts concat(Texts a, const Texts &b) {
+Texts Concat(Texts a, const Texts &b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
 
 class ObjectsTest : public JvmTest {
-protected:
-    jobjectArray strings(std::vector<const char *> texts) {
-        jclass string_class = env_->FindClass("java/lang/String");
-        auto array = env_->NewObjectArray(static_cast<jsize>(texts.size()), string_class, nullptr);
+  protected:
+    jobjectArray Strings(std::vector<const char *> texts) {
+        jclass stringClass = env_->FindClass("java/lang/String");
+        auto array = env_->NewObjectArray(static_cast<jsize>(texts.size()), stringClass, nullptr);
         for (std::size_t i = 0; i < texts.size(); ++i) {
             jstring s = texts[i] != nullptr ? env_->NewStringUTF(texts[i]) : nullptr;
             env_->SetObjectArrayElement(array, static_cast<jsize>(i), s);
             env_->DeleteLocalRef(s);
         }
-        env_->DeleteLocalRef(string_class);
+        env_->DeleteLocalRef(stringClass);
         return array;
     }
 
-    std::vector<std::string> contents(jobjectArray array) {
+    std::vector<std::string> Contents(jobjectArray array) {
         std::vector<std::string> out;
         for (jsize i = 0; i < env_->GetArrayLength(array); ++i) {
             auto s = static_cast<jstring>(env_->GetObjectArrayElement(array, i));
-            out.push_back(s != nullptr ? java_string(env_, s) : "<null>");
+            out.push_back(s != nullptr ? JavaString(env_, s) : "<null>");
             env_->DeleteLocalRef(s);
         }
         return out;
     }
 
-    jobject new_object() {
+    jobject NewObject() {
         jclass cls = env_->FindClass("java/lang/Object");
         jobject obj = env_->NewObject(cls, env_->GetMethodID(cls, "<init>", "()V"));
         env_->DeleteLocalRef(cls);
@@ -71,49 +71,50 @@ TEST_F(ObjectsTest, CopyObjectArrayCopiesTheFirstCountElementsInOrder) {
         {3, {"a", "b", "<null>", "y", "z"}},
         {5, {"a", "b", "<null>", "d", "e"}},
     };
-    jobjectArray src = strings({"a", "b", nullptr, "d", "e"});
+    jobjectArray src = Strings({"a", "b", nullptr, "d", "e"});
     for (const auto &c : cases) {
         SCOPED_TRACE(c.count);
-        jobjectArray dst = strings({"v", "w", "x", "y", "z"});
+        jobjectArray dst = Strings({"v", "w", "x", "y", "z"});
         Interposer ip(env_);
-        EXPECT_EQ(JNU_CopyObjectArray(ip.env(), dst, src, c.count), 0);
-        EXPECT_EQ(contents(dst), c.after);
+        EXPECT_EQ(JNU_CopyObjectArray(ip.Env(), dst, src, c.count), 0);
+        EXPECT_EQ(Contents(dst), c.after);
         Texts expected = {"EnsureLocalCapacity(1)"};
         for (jint i = 0; i < c.count; ++i) {
             const std::string element = i == 2 ? "null" : "ref";
             expected.push_back("GetObjectArrayElement(ref, " + std::to_string(i) + ")");
-            expected.push_back("SetObjectArrayElement(ref, " + std::to_string(i) + ", " + element + ")");
+            expected.push_back("SetObjectArrayElement(ref, " + std::to_string(i) + ", " + element +
+                               ")");
             expected.push_back("DeleteLocalRef(" + element + ")");
         }
-        EXPECT_EQ(ip.texts(), expected);
+        EXPECT_EQ(ip.Texts(), expected);
     }
 }
 
 TEST_F(ObjectsTest, CopyObjectArrayWithoutLocalRoomCopiesNothing) {
-    jobjectArray src = strings({"a", "b"});
-    jobjectArray dst = strings({"v", "w"});
+    jobjectArray src = Strings({"a", "b"});
+    jobjectArray dst = Strings({"v", "w"});
     Interposer ip(env_);
-    ip.fail("EnsureLocalCapacity", "java/lang/OutOfMemoryError");
-    EXPECT_EQ(JNU_CopyObjectArray(ip.env(), dst, src, 2), -1);
-    EXPECT_EQ(ip.texts(), Texts{"EnsureLocalCapacity(1)"});
-    EXPECT_EQ(take_exception(env_).class_name, "java/lang/OutOfMemoryError");
-    EXPECT_EQ(contents(dst), (std::vector<std::string>{"v", "w"}));
+    ip.Fail("EnsureLocalCapacity", "java/lang/OutOfMemoryError");
+    EXPECT_EQ(JNU_CopyObjectArray(ip.Env(), dst, src, 2), -1);
+    EXPECT_EQ(ip.Texts(), Texts{"EnsureLocalCapacity(1)"});
+    EXPECT_EQ(TakeException(env_).className, "java/lang/OutOfMemoryError");
+    EXPECT_EQ(Contents(dst), (std::vector<std::string>{"v", "w"}));
 }
 
 // ---- JNU_GetEnv -------------------------------------------------------------
 
 TEST_F(ObjectsTest, GetEnvGivesTheAttachedThreadsEnvironmentAndNullOtherwise) {
-    EXPECT_EQ(JNU_GetEnv(vm(), JNI_VERSION_1_6), static_cast<void *>(env_));
-    EXPECT_EQ(JNU_GetEnv(vm(), 0x00ff0000), nullptr);  // a version no JVM has
+    EXPECT_EQ(JNU_GetEnv(Vm(), JNI_VERSION_1_6), static_cast<void *>(env_));
+    EXPECT_EQ(JNU_GetEnv(Vm(), 0x00ff0000), nullptr);  // a version no JVM has
 
     void *unattached = &unattached;
     void *attached = nullptr;
     void *own = nullptr;
     std::thread([&] {
-        unattached = JNU_GetEnv(vm(), JNI_VERSION_1_6);
-        vm()->AttachCurrentThread(&own, nullptr);
-        attached = JNU_GetEnv(vm(), JNI_VERSION_1_6);
-        vm()->DetachCurrentThread();
+        unattached = JNU_GetEnv(Vm(), JNI_VERSION_1_6);
+        Vm()->AttachCurrentThread(&own, nullptr);
+        attached = JNU_GetEnv(Vm(), JNI_VERSION_1_6);
+        Vm()->DetachCurrentThread();
     }).join();
     EXPECT_EQ(unattached, nullptr);
     ASSERT_NE(own, nullptr);
@@ -125,45 +126,70 @@ TEST_F(ObjectsTest, GetEnvGivesTheAttachedThreadsEnvironmentAndNullOtherwise) {
 TEST_F(ObjectsTest, IsInstanceOfByNameAnswersOneZeroOrMinusOne) {
     struct Case {
         const char *what;
-        bool null_object;
-        const char *class_name;
+        bool nullObject;
+        const char *className;
         const char *refuse;
         jint answer;
         Texts texts;
         const char *exception;  // or empty
     };
     const Case cases[] = {
-        {"own class", false, "java/lang/String", nullptr, 1,
+        {"own class",
+         false,
+         "java/lang/String",
+         nullptr,
+         1,
          {"EnsureLocalCapacity(1)", "FindClass(\"java/lang/String\")", "IsInstanceOf(ref, ref)",
           "DeleteLocalRef(ref)"},
          ""},
-        {"interface", false, "java/lang/CharSequence", nullptr, 1,
+        {"interface",
+         false,
+         "java/lang/CharSequence",
+         nullptr,
+         1,
          {"EnsureLocalCapacity(1)", "FindClass(\"java/lang/CharSequence\")",
           "IsInstanceOf(ref, ref)", "DeleteLocalRef(ref)"},
          ""},
-        {"unrelated class", false, "java/lang/Integer", nullptr, 0,
+        {"unrelated class",
+         false,
+         "java/lang/Integer",
+         nullptr,
+         0,
          {"EnsureLocalCapacity(1)", "FindClass(\"java/lang/Integer\")", "IsInstanceOf(ref, ref)",
           "DeleteLocalRef(ref)"},
          ""},
-        {"null object", true, "java/lang/Integer", nullptr, 1,
+        {"null object",
+         true,
+         "java/lang/Integer",
+         nullptr,
+         1,
          {"EnsureLocalCapacity(1)", "FindClass(\"java/lang/Integer\")", "IsInstanceOf(null, ref)",
           "DeleteLocalRef(ref)"},
          ""},
-        {"missing class", false, "no/such/Kind", nullptr, -1,
+        {"missing class",
+         false,
+         "no/such/Kind",
+         nullptr,
+         -1,
          {"EnsureLocalCapacity(1)", "FindClass(\"no/such/Kind\")"},
          "java/lang/NoClassDefFoundError"},
-        {"refused capacity", false, "java/lang/String", "EnsureLocalCapacity", -1,
-         {"EnsureLocalCapacity(1)"}, "java/lang/OutOfMemoryError"},
+        {"refused capacity",
+         false,
+         "java/lang/String",
+         "EnsureLocalCapacity",
+         -1,
+         {"EnsureLocalCapacity(1)"},
+         "java/lang/OutOfMemoryError"},
     };
     jstring text = env_->NewStringUTF("text");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         Interposer ip(env_);
-        if (c.refuse != nullptr) ip.fail(c.refuse, "java/lang/OutOfMemoryError");
-        EXPECT_EQ(JNU_IsInstanceOfByName(ip.env(), c.null_object ? nullptr : text, c.class_name),
+        if (c.refuse != nullptr) ip.Fail(c.refuse, "java/lang/OutOfMemoryError");
+        EXPECT_EQ(JNU_IsInstanceOfByName(ip.Env(), c.nullObject ? nullptr : text, c.className),
                   c.answer);
-        EXPECT_EQ(ip.texts(), c.texts);
-        EXPECT_EQ(take_exception(env_).class_name, c.exception);
+        EXPECT_EQ(ip.Texts(), c.texts);
+        EXPECT_EQ(TakeException(env_).className, c.exception);
     }
 }
 
@@ -175,33 +201,33 @@ TEST_F(ObjectsTest, EqualsCallsEqualsAndLooksTheMethodUpOnce) {
     jstring other = env_->NewStringUTF("abd");
     ASSERT_FALSE(env_->IsSameObject(a, b));
     Interposer ip(env_);
-    EXPECT_EQ(JNU_Equals(ip.env(), a, b), JNI_TRUE);
-    EXPECT_EQ(ip.texts(),
-              concat(kObjectClassLookup, {"GetMethodID(ref, \"equals\", \"(Ljava/lang/Object;)Z\")",
-                                          "CallBooleanMethodV(ref, ref, ref)"}));
-    ip.clear();
-    EXPECT_EQ(JNU_Equals(ip.env(), a, other), JNI_FALSE);
-    EXPECT_EQ(JNU_Equals(ip.env(), a, nullptr), JNI_FALSE);
-    EXPECT_EQ(ip.names(), (Texts{"CallBooleanMethodV", "CallBooleanMethodV"}));
+    EXPECT_EQ(JNU_Equals(ip.Env(), a, b), JNI_TRUE);
+    EXPECT_EQ(ip.Texts(),
+              Concat(ObjectClassLookup, {"GetMethodID(ref, \"equals\", \"(Ljava/lang/Object;)Z\")",
+                                         "CallBooleanMethodV(ref, ref, ref)"}));
+    ip.Clear();
+    EXPECT_EQ(JNU_Equals(ip.Env(), a, other), JNI_FALSE);
+    EXPECT_EQ(JNU_Equals(ip.Env(), a, nullptr), JNI_FALSE);
+    EXPECT_EQ(ip.Names(), (Texts{"CallBooleanMethodV", "CallBooleanMethodV"}));
 }
 
 TEST_F(ObjectsTest, EqualsWithoutTheMethodMakesNoCallAndTriesAgainNextTime) {
     jstring a = env_->NewStringUTF("abc");
     Interposer ip(env_);
     // Without the class of Object there is no lookup.
-    ip.fail("EnsureLocalCapacity", "java/lang/OutOfMemoryError");
-    EXPECT_EQ(JNU_Equals(ip.env(), a, a), JNI_FALSE);
-    EXPECT_EQ(ip.texts(), Texts{"EnsureLocalCapacity(1)"});
-    EXPECT_EQ(take_exception(env_).class_name, "java/lang/OutOfMemoryError");
-    ip.clear();
-    ip.fail("GetMethodID", "java/lang/NoSuchMethodError");
-    EXPECT_EQ(JNU_Equals(ip.env(), a, a), JNI_FALSE);
-    EXPECT_EQ(ip.count("GetMethodID"), 1);
-    EXPECT_EQ(ip.count("CallBooleanMethodV"), 0);
-    EXPECT_EQ(take_exception(env_).class_name, "java/lang/NoSuchMethodError");
-    ip.clear();
-    EXPECT_EQ(JNU_Equals(ip.env(), a, a), JNI_TRUE);
-    EXPECT_EQ(ip.count("GetMethodID"), 1);
+    ip.Fail("EnsureLocalCapacity", "java/lang/OutOfMemoryError");
+    EXPECT_EQ(JNU_Equals(ip.Env(), a, a), JNI_FALSE);
+    EXPECT_EQ(ip.Texts(), Texts{"EnsureLocalCapacity(1)"});
+    EXPECT_EQ(TakeException(env_).className, "java/lang/OutOfMemoryError");
+    ip.Clear();
+    ip.Fail("GetMethodID", "java/lang/NoSuchMethodError");
+    EXPECT_EQ(JNU_Equals(ip.Env(), a, a), JNI_FALSE);
+    EXPECT_EQ(ip.Count("GetMethodID"), 1);
+    EXPECT_EQ(ip.Count("CallBooleanMethodV"), 0);
+    EXPECT_EQ(TakeException(env_).className, "java/lang/NoSuchMethodError");
+    ip.Clear();
+    EXPECT_EQ(JNU_Equals(ip.Env(), a, a), JNI_TRUE);
+    EXPECT_EQ(ip.Count("GetMethodID"), 1);
 }
 
 // ---- Monitor methods --------------------------------------------------------
@@ -212,37 +238,38 @@ struct MonitorFunction {
     const char *method;
     const char *sig;
 };
-const MonitorFunction kMonitorFunctions[] = {
-    {"JNU_MonitorWait", [](JNIEnv *env, jobject obj) { JNU_MonitorWait(env, obj, 1); }, "wait", "(J)V"},
+const MonitorFunction MonitorFunctions[] = {
+    {"JNU_MonitorWait", [](JNIEnv *env, jobject obj) { JNU_MonitorWait(env, obj, 1); }, "wait",
+     "(J)V"},
     {"JNU_Notify", JNU_Notify, "notify", "()V"},
     {"JNU_NotifyAll", JNU_NotifyAll, "notifyAll", "()V"},
 };
 
 TEST_F(ObjectsTest, MonitorFunctionsRefuseANullObjectBeforeAnyLookup) {
-    for (const auto &f : kMonitorFunctions) {
+    for (const auto &f : MonitorFunctions) {
         SCOPED_TRACE(f.name);
         Interposer ip(env_);
-        f.call(ip.env(), nullptr);
-        EXPECT_EQ(ip.count("GetMethodID"), 0);
-        EXPECT_EQ(ip.count("FindClass"), 1);  // the exception's own class only
-        Thrown t = take_exception(env_);
-        EXPECT_EQ(t.class_name, "java/lang/NullPointerException");
+        f.call(ip.Env(), nullptr);
+        EXPECT_EQ(ip.Count("GetMethodID"), 0);
+        EXPECT_EQ(ip.Count("FindClass"), 1);  // the exception's own class only
+        Thrown t = TakeException(env_);
+        EXPECT_EQ(t.className, "java/lang/NullPointerException");
         EXPECT_EQ(t.message, std::string(f.name) + " argument");
     }
 }
 
 TEST_F(ObjectsTest, MonitorFunctionsLookTheirMethodUpOnceAndCallIt) {
-    jobject lock = new_object();
-    for (const auto &f : kMonitorFunctions) {
+    jobject lock = NewObject();
+    for (const auto &f : MonitorFunctions) {
         SCOPED_TRACE(f.name);
         ASSERT_EQ(env_->MonitorEnter(lock), JNI_OK);
         Interposer ip(env_);
-        f.call(ip.env(), lock);
-        f.call(ip.env(), lock);
+        f.call(ip.Env(), lock);
+        f.call(ip.Env(), lock);
         EXPECT_FALSE(env_->ExceptionCheck());
-        EXPECT_EQ(ip.count("GetMethodID"), 1);
-        EXPECT_EQ(ip.count("CallVoidMethodV"), 2);
-        Texts texts = ip.texts();
+        EXPECT_EQ(ip.Count("GetMethodID"), 1);
+        EXPECT_EQ(ip.Count("CallVoidMethodV"), 2);
+        Texts texts = ip.Texts();
         ASSERT_GE(texts.size(), 3u);
         EXPECT_EQ(texts[texts.size() - 3],
                   "GetMethodID(ref, \"" + std::string(f.method) + "\", \"" + f.sig + "\")");
@@ -251,34 +278,34 @@ TEST_F(ObjectsTest, MonitorFunctionsLookTheirMethodUpOnceAndCallIt) {
 }
 
 TEST_F(ObjectsTest, MonitorFunctionsLeaveTheJavaMethodsExceptionPending) {
-    jobject lock = new_object();  // its monitor is not held
-    for (const auto &f : kMonitorFunctions) {
+    jobject lock = NewObject();  // its monitor is not held
+    for (const auto &f : MonitorFunctions) {
         SCOPED_TRACE(f.name);
         f.call(env_, lock);
-        EXPECT_EQ(take_exception(env_).class_name, "java/lang/IllegalMonitorStateException");
+        EXPECT_EQ(TakeException(env_).className, "java/lang/IllegalMonitorStateException");
     }
 }
 
 TEST_F(ObjectsTest, FailedMethodLookupMakesNoCallAndIsRetried) {
-    jobject lock = new_object();
+    jobject lock = NewObject();
     ASSERT_EQ(env_->MonitorEnter(lock), JNI_OK);
-    for (const auto &f : kMonitorFunctions) {
+    for (const auto &f : MonitorFunctions) {
         SCOPED_TRACE(f.name);
         Interposer ip(env_);
-        ip.fail("GetMethodID", "java/lang/NoSuchMethodError");
-        f.call(ip.env(), lock);
-        EXPECT_EQ(ip.count("CallVoidMethodV"), 0);
-        EXPECT_EQ(take_exception(env_).class_name, "java/lang/NoSuchMethodError");
-        f.call(ip.env(), lock);
+        ip.Fail("GetMethodID", "java/lang/NoSuchMethodError");
+        f.call(ip.Env(), lock);
+        EXPECT_EQ(ip.Count("CallVoidMethodV"), 0);
+        EXPECT_EQ(TakeException(env_).className, "java/lang/NoSuchMethodError");
+        f.call(ip.Env(), lock);
         EXPECT_FALSE(env_->ExceptionCheck());
-        EXPECT_EQ(ip.count("GetMethodID"), 2);
-        EXPECT_EQ(ip.count("CallVoidMethodV"), 1);
+        EXPECT_EQ(ip.Count("GetMethodID"), 2);
+        EXPECT_EQ(ip.Count("CallVoidMethodV"), 1);
     }
     env_->MonitorExit(lock);
 }
 
 TEST_F(ObjectsTest, MonitorWaitWithATimeoutReturnsWithoutANotify) {
-    jobject lock = new_object();
+    jobject lock = NewObject();
     ASSERT_EQ(env_->MonitorEnter(lock), JNI_OK);
     JNU_MonitorWait(env_, lock, 20);  // a timeout lost on the way would wait forever
     EXPECT_FALSE(env_->ExceptionCheck());
@@ -298,21 +325,21 @@ TEST_F(ObjectsTest, NotifyAndNotifyAllWakeWaiters) {
     const Case cases[] = {{"JNU_Notify", JNU_Notify, 1}, {"JNU_NotifyAll", JNU_NotifyAll, 3}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        jobject lock = env_->NewGlobalRef(new_object());
+        jobject lock = env_->NewGlobalRef(NewObject());
         std::atomic<int> ready{0};
         std::atomic<bool> notified{false};
-        std::atomic<int> woken_by_notify{0};
+        std::atomic<int> wokenByNotify{0};
         std::vector<std::thread> threads;
         for (int i = 0; i < c.waiters; ++i) {
             threads.emplace_back([&] {
                 JNIEnv *env = nullptr;
-                vm()->AttachCurrentThread(reinterpret_cast<void **>(&env), nullptr);
+                Vm()->AttachCurrentThread(reinterpret_cast<void **>(&env), nullptr);
                 env->MonitorEnter(lock);
                 ++ready;
                 JNU_MonitorWait(env, lock, 3600 * 1000);
-                if (notified && !env->ExceptionCheck()) ++woken_by_notify;
+                if (notified && !env->ExceptionCheck()) ++wokenByNotify;
                 env->MonitorExit(lock);
-                vm()->DetachCurrentThread();
+                Vm()->DetachCurrentThread();
             });
         }
         for (;;) {
@@ -326,7 +353,7 @@ TEST_F(ObjectsTest, NotifyAndNotifyAllWakeWaiters) {
         EXPECT_FALSE(env_->ExceptionCheck());
         env_->MonitorExit(lock);
         for (auto &t : threads) t.join();
-        EXPECT_EQ(woken_by_notify, c.waiters);
+        EXPECT_EQ(wokenByNotify, c.waiters);
         env_->DeleteGlobalRef(lock);
     }
 }
@@ -335,11 +362,11 @@ TEST_F(ObjectsTest, NotifyAndNotifyAllWakeWaiters) {
 
 TEST_F(ObjectsTest, ToStringOfNullIsTheStringNULL) {
     Interposer ip(env_);
-    auto s = JNU_ToString(ip.env(), nullptr);
+    auto s = JNU_ToString(ip.Env(), nullptr);
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(java_string(env_, s), "NULL");
+    EXPECT_EQ(JavaString(env_, s), "NULL");
     EXPECT_EQ(env_->GetStringLength(s), 4);
-    EXPECT_EQ(ip.texts(), Texts{"NewStringUTF(\"NULL\")"});
+    EXPECT_EQ(ip.Texts(), Texts{"NewStringUTF(\"NULL\")"});
 }
 
 TEST_F(ObjectsTest, ToStringCallsTheObjectsToString) {
@@ -348,17 +375,17 @@ TEST_F(ObjectsTest, ToStringCallsTheObjectsToString) {
     jstring s = JNU_ToString(env_, obj);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(env_->GetObjectRefType(s), JNILocalRefType);
-    EXPECT_EQ(java_string(env_, s), "CallFixture fixture");
-    EXPECT_EQ(java_string(env_, JNU_ToString(env_, cls)),
+    EXPECT_EQ(JavaString(env_, s), "CallFixture fixture");
+    EXPECT_EQ(JavaString(env_, JNU_ToString(env_, cls)),
               "class org.tessaline.morvant.tests.fixtures.CallFixture");
 }
 
 TEST_F(ObjectsTest, FailedToStringGivesNullWithTheExceptionPending) {
-    jobject obj = new_object();
+    jobject obj = NewObject();
     Interposer ip(env_);
-    ip.fail("CallObjectMethodV", "java/lang/IllegalStateException");
-    EXPECT_EQ(JNU_ToString(ip.env(), obj), nullptr);
-    EXPECT_EQ(take_exception(env_).class_name, "java/lang/IllegalStateException");
+    ip.Fail("CallObjectMethodV", "java/lang/IllegalStateException");
+    EXPECT_EQ(JNU_ToString(ip.Env(), obj), nullptr);
+    EXPECT_EQ(TakeException(env_).className, "java/lang/IllegalStateException");
 }
 
 // ---- Lines on standard error --------------------------------------------------
@@ -371,16 +398,16 @@ TEST_F(ObjectsTest, PrintFunctionsWriteOneLineOnStandardError) {
         jstring arg;
         const char *line;
     };
-    auto print_class = [](JNIEnv *env, const char *hdr, jstring s) { JNU_PrintClass(env, hdr, s); };
+    auto printClass = [](JNIEnv *env, const char *hdr, jstring s) { JNU_PrintClass(env, hdr, s); };
     const Case cases[] = {
         {"null string", JNU_PrintString, nullptr, "label: is NULL\n"},
         {"string", JNU_PrintString, abc, "label: abc\n"},
-        {"null object", print_class, nullptr, "label: object is NULL\n"},
-        {"object", print_class, abc, "label: class java.lang.String\n"},
+        {"null object", printClass, nullptr, "label: object is NULL\n"},
+        {"object", printClass, abc, "label: class java.lang.String\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(standard_error_of([&] { c.print(env_, "label", c.arg); }), c.line);
+        EXPECT_EQ(StandardErrorOf([&] { c.print(env_, "label", c.arg); }), c.line);
         EXPECT_FALSE(env_->ExceptionCheck());
     }
 }
@@ -388,9 +415,9 @@ TEST_F(ObjectsTest, PrintFunctionsWriteOneLineOnStandardError) {
 TEST_F(ObjectsTest, PrintStringWritesNothingWhenTheStringCannotBeConverted) {
     jstring abc = env_->NewStringUTF("abc");
     Interposer ip(env_);
-    ip.fail("EnsureLocalCapacity", "java/lang/OutOfMemoryError", 0, -1);
-    EXPECT_EQ(standard_error_of([&] { JNU_PrintString(ip.env(), "label", abc); }), "");
-    EXPECT_EQ(take_exception(env_).class_name, "java/lang/OutOfMemoryError");
+    ip.Fail("EnsureLocalCapacity", "java/lang/OutOfMemoryError", 0, -1);
+    EXPECT_EQ(StandardErrorOf([&] { JNU_PrintString(ip.Env(), "label", abc); }), "");
+    EXPECT_EQ(TakeException(env_).className, "java/lang/OutOfMemoryError");
 }
 
 // The toString of the class fails: the line says the text is null, and the
@@ -398,14 +425,14 @@ TEST_F(ObjectsTest, PrintStringWritesNothingWhenTheStringCannotBeConverted) {
 TEST_F(ObjectsTest, PrintClassWhoseToStringFailsPrintsIsNull) {
     jstring abc = env_->NewStringUTF("abc");
     Interposer ip(env_);
-    ip.fail("CallObjectMethodV", "java/lang/IllegalStateException");
-    EXPECT_EQ(standard_error_of([&] { JNU_PrintClass(ip.env(), "label", abc); }), "label: is NULL\n");
-    Texts names = ip.names();
+    ip.Fail("CallObjectMethodV", "java/lang/IllegalStateException");
+    EXPECT_EQ(StandardErrorOf([&] { JNU_PrintClass(ip.Env(), "label", abc); }), "label: is NULL\n");
+    Texts names = ip.Names();
     auto failed = std::find(names.begin(), names.end(), "CallObjectMethodV");
     ASSERT_NE(failed, names.end());
     EXPECT_EQ(Texts(failed + 1, names.end()),
               (Texts{"DeleteLocalRef", "ExceptionCheck", "DeleteLocalRef", "DeleteLocalRef"}));
-    EXPECT_EQ(take_exception(env_).class_name, "java/lang/IllegalStateException");
+    EXPECT_EQ(TakeException(env_).className, "java/lang/IllegalStateException");
 }
 
 }  // namespace

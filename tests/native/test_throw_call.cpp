@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "interposer.h"
 #include <morvant/jnu.h>
+#include "interposer.h"
 #include "jvm.h"
 
 namespace morvant::test {
@@ -14,12 +14,12 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-constexpr const char *kFixture = "org/tessaline/morvant/tests/fixtures/CallFixture";
+constexpr const char *Fixture = "org/tessaline/morvant/tests/fixtures/CallFixture";
 
 class ThrowCallTest : public JvmTest {
-protected:
-    jobject new_fixture(const char *text) {
-        jclass cls = env_->FindClass(kFixture);
+  protected:
+    jobject NewFixture(const char *text) {
+        jclass cls = env_->FindClass(Fixture);
         jmethodID init = env_->GetMethodID(cls, "<init>", "(Ljava/lang/String;)V");
         jstring s = env_->NewStringUTF(text);
         jobject obj = env_->NewObject(cls, init, s);
@@ -29,17 +29,18 @@ protected:
     }
 };
 
-jvalue zero() {
+jvalue Zero() {
     jvalue v;
     std::memset(&v, 0, sizeof v);
     return v;
 }
 
-bool same_bytes(const jvalue &a, const jvalue &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
+bool SameBytes(const jvalue &a, const jvalue &b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 // The va_list form, reached through a va_list made here.
-jvalue call_v(JNIEnv *env, jboolean *flag, jobject obj, const char *name, const char *sig, ...) {
+jvalue CallV(JNIEnv *env, jboolean *flag, jobject obj, const char *name, const char *sig, ...) {
     va_list args;
     va_start(args, sig);
     jvalue r = JNU_CallMethodByNameV(env, flag, obj, name, sig, args);
@@ -50,35 +51,41 @@ jvalue call_v(JNIEnv *env, jboolean *flag, jobject obj, const char *name, const 
 // The three call-by-name forms behind one signature: static on the fixture
 // class, or instance on obj.
 enum class Form { Static, Instance, InstanceV };
-const Form kForms[] = {Form::Static, Form::Instance, Form::InstanceV};
+const Form Forms[] = {Form::Static, Form::Instance, Form::InstanceV};
 
-const char *form_name(Form f) {
+const char *FormName(Form f) {
     switch (f) {
-        case Form::Static: return "JNU_CallStaticMethodByName";
-        case Form::Instance: return "JNU_CallMethodByName";
-        case Form::InstanceV: return "JNU_CallMethodByNameV";
+        case Form::Static:
+            return "JNU_CallStaticMethodByName";
+        case Form::Instance:
+            return "JNU_CallMethodByName";
+        case Form::InstanceV:
+            return "JNU_CallMethodByNameV";
     }
     return "";
 }
 
-jvalue call(Form form, JNIEnv *env, jboolean *flag, jobject obj, const char *name,
-            const char *sig, jint n) {
+jvalue Call(Form form, JNIEnv *env, jboolean *flag, jobject obj, const char *name, const char *sig,
+            jint n) {
     switch (form) {
-        case Form::Static: return JNU_CallStaticMethodByName(env, flag, kFixture, name, sig, n);
-        case Form::Instance: return JNU_CallMethodByName(env, flag, obj, name, sig, n);
-        case Form::InstanceV: return call_v(env, flag, obj, name, sig, n);
+        case Form::Static:
+            return JNU_CallStaticMethodByName(env, flag, Fixture, name, sig, n);
+        case Form::Instance:
+            return JNU_CallMethodByName(env, flag, obj, name, sig, n);
+        case Form::InstanceV:
+            return CallV(env, flag, obj, name, sig, n);
     }
-    return zero();
+    return Zero();
 }
 
 // ---- Throwing -------------------------------------------------------------
 
 struct Thrower {
     void(JNICALL *fn)(JNIEnv *, const char *);
-    const char *class_name;
+    const char *className;
 };
 
-const Thrower kThrowers[] = {
+const Thrower Throwers[] = {
     {JNU_ThrowNullPointerException, "java/lang/NullPointerException"},
     {JNU_ThrowArrayIndexOutOfBoundsException, "java/lang/ArrayIndexOutOfBoundsException"},
     {JNU_ThrowOutOfMemoryError, "java/lang/OutOfMemoryError"},
@@ -100,18 +107,19 @@ const Thrower kThrowers[] = {
 // Each thrower looks its class up and throws, leaving the class reference in
 // the caller's frame (no DeleteLocalRef), with or without a message.
 TEST_F(ThrowCallTest, NamedThrowersRaiseTheirClassWithTheMessage) {
-    for (const auto &t : kThrowers) {
-        SCOPED_TRACE(t.class_name);
+    for (const auto &t : Throwers) {
+        SCOPED_TRACE(t.className);
         for (const char *msg : {"went wrong: 42", static_cast<const char *>(nullptr)}) {
             Interposer ip(env_);
-            t.fn(ip.env(), msg);
-            EXPECT_EQ(ip.texts(), (Texts{std::string("FindClass(\"") + t.class_name + "\")",
-                                         std::string("ThrowNew(ref, ") +
-                                             (msg != nullptr ? "\"" + std::string(msg) + "\"" : "null") +
-                                             ")"}));
-            Thrown e = take_exception(env_);
-            EXPECT_EQ(e.class_name, t.class_name);
-            EXPECT_EQ(e.has_message, msg != nullptr);
+            t.fn(ip.Env(), msg);
+            EXPECT_EQ(
+                ip.Texts(),
+                (Texts{std::string("FindClass(\"") + t.className + "\")",
+                       std::string("ThrowNew(ref, ") +
+                           (msg != nullptr ? "\"" + std::string(msg) + "\"" : "null") + ")"}));
+            Thrown e = TakeException(env_);
+            EXPECT_EQ(e.className, t.className);
+            EXPECT_EQ(e.hasMessage, msg != nullptr);
             if (msg != nullptr) {
                 EXPECT_EQ(e.message, msg);
             }
@@ -122,18 +130,18 @@ TEST_F(ThrowCallTest, NamedThrowersRaiseTheirClassWithTheMessage) {
 TEST_F(ThrowCallTest, ThrowByNameRaisesAnyClassAndLeavesTheLookupsExceptionWhenItIsMissing) {
     {
         Interposer ip(env_);
-        JNU_ThrowByName(ip.env(), "java/lang/IllegalStateException", nullptr);
-        EXPECT_EQ(ip.names(), (Texts{"FindClass", "ThrowNew"}));
-        Thrown e = take_exception(env_);
-        EXPECT_EQ(e.class_name, "java/lang/IllegalStateException");
-        EXPECT_FALSE(e.has_message);
+        JNU_ThrowByName(ip.Env(), "java/lang/IllegalStateException", nullptr);
+        EXPECT_EQ(ip.Names(), (Texts{"FindClass", "ThrowNew"}));
+        Thrown e = TakeException(env_);
+        EXPECT_EQ(e.className, "java/lang/IllegalStateException");
+        EXPECT_FALSE(e.hasMessage);
     }
     {
         Interposer ip(env_);
-        JNU_ThrowByName(ip.env(), "no/such/Thrown", "lost");
-        EXPECT_EQ(ip.texts(), (Texts{"FindClass(\"no/such/Thrown\")"}));
-        Thrown e = take_exception(env_);
-        EXPECT_EQ(e.class_name, "java/lang/NoClassDefFoundError");
+        JNU_ThrowByName(ip.Env(), "no/such/Thrown", "lost");
+        EXPECT_EQ(ip.Texts(), (Texts{"FindClass(\"no/such/Thrown\")"}));
+        Thrown e = TakeException(env_);
+        EXPECT_EQ(e.className, "java/lang/NoClassDefFoundError");
         EXPECT_NE(e.message, "lost");
     }
 }
@@ -145,31 +153,31 @@ struct Kind {
     jvalue expected;  // for L and [ only l != null is told apart
 };
 
-jvalue with(void (*set)(jvalue &)) {
-    jvalue v = zero();
+jvalue With(void (*set)(jvalue &)) {
+    jvalue v = Zero();
     set(v);
     return v;
 }
 
-const Kind kKinds[] = {
-    {'V', zero()},
-    {'Z', with([](jvalue &v) { v.z = JNI_TRUE; })},
-    {'B', with([](jvalue &v) { v.b = -1; })},
-    {'C', with([](jvalue &v) { v.c = 0xFFFF; })},
-    {'S', with([](jvalue &v) { v.s = -1; })},
-    {'I', with([](jvalue &v) { v.i = 1 - 100; })},
-    {'J', with([](jvalue &v) { v.j = 0x123456789abcdef0LL + 1; })},
-    {'F', with([](jvalue &v) { v.f = 2.5f; })},
-    {'D', with([](jvalue &v) { v.d = -3.25; })},
-    {'L', zero()},
-    {'[', zero()},
+const Kind Kinds[] = {
+    {'V', Zero()},
+    {'Z', With([](jvalue &v) { v.z = JNI_TRUE; })},
+    {'B', With([](jvalue &v) { v.b = -1; })},
+    {'C', With([](jvalue &v) { v.c = 0xFFFF; })},
+    {'S', With([](jvalue &v) { v.s = -1; })},
+    {'I', With([](jvalue &v) { v.i = 1 - 100; })},
+    {'J', With([](jvalue &v) { v.j = 0x123456789abcdef0LL + 1; })},
+    {'F', With([](jvalue &v) { v.f = 2.5f; })},
+    {'D', With([](jvalue &v) { v.d = -3.25; })},
+    {'L', Zero()},
+    {'[', Zero()},
 };
 
-std::string method_name(Form form, char kind) {
+std::string MethodName(Form form, char kind) {
     return std::string(form == Form::Static ? "s" : "i") + (kind == '[' ? 'A' : kind);
 }
 
-std::string signature(char kind) {
+std::string Signature(char kind) {
     std::string sig = "(I)";
     sig += kind;
     if (kind == 'L') sig += "java/lang/String;";
@@ -181,23 +189,23 @@ std::string signature(char kind) {
 // (the rest of the eight bytes stay zero), the flag says whether the method
 // threw, and a null flag pointer changes nothing but skips ExceptionCheck.
 TEST_F(ThrowCallTest, EachReturnKindFillsOnlyItsMemberAndReportsThrows) {
-    jobject obj = new_fixture("object");
-    jclass fixture = env_->FindClass(kFixture);
-    jfieldID last_int = env_->GetStaticFieldID(fixture, "lastInt", "I");
-    for (Form form : kForms) {
-        for (const Kind &k : kKinds) {
-            const std::string name = method_name(form, k.kind);
-            const std::string sig = signature(k.kind);
-            SCOPED_TRACE(std::string(form_name(form)) + " " + name + sig);
-            env_->SetStaticIntField(fixture, last_int, 0);
+    jobject obj = NewFixture("object");
+    jclass fixture = env_->FindClass(Fixture);
+    jfieldID lastInt = env_->GetStaticFieldID(fixture, "lastInt", "I");
+    for (Form form : Forms) {
+        for (const Kind &k : Kinds) {
+            const std::string name = MethodName(form, k.kind);
+            const std::string sig = Signature(k.kind);
+            SCOPED_TRACE(std::string(FormName(form)) + " " + name + sig);
+            env_->SetStaticIntField(fixture, lastInt, 0);
 
             jboolean flag = JNI_TRUE;
-            jvalue r = call(form, env_, &flag, obj, name.c_str(), sig.c_str(), 1);
+            jvalue r = Call(form, env_, &flag, obj, name.c_str(), sig.c_str(), 1);
             ASSERT_FALSE(env_->ExceptionCheck());
             EXPECT_EQ(flag, JNI_FALSE);
             if (k.kind == 'L') {
                 ASSERT_NE(r.l, nullptr);
-                EXPECT_EQ(java_string(env_, static_cast<jstring>(r.l)),
+                EXPECT_EQ(JavaString(env_, static_cast<jstring>(r.l)),
                           form == Form::Static ? "static 1" : "object 1");
             } else if (k.kind == '[') {
                 ASSERT_NE(r.l, nullptr);
@@ -206,20 +214,20 @@ TEST_F(ThrowCallTest, EachReturnKindFillsOnlyItsMemberAndReportsThrows) {
                 EXPECT_EQ(env_->GetArrayLength(static_cast<jarray>(r.l)), 3);
                 EXPECT_EQ(bytes[2], 1);
             } else {
-                EXPECT_TRUE(same_bytes(r, k.expected))
-                    << hex(r) << " instead of " << hex(k.expected);
+                EXPECT_TRUE(SameBytes(r, k.expected))
+                    << Hex(r) << " instead of " << Hex(k.expected);
             }
             if (k.kind == 'V') {
-                EXPECT_EQ(env_->GetStaticIntField(fixture, last_int), 1);
+                EXPECT_EQ(env_->GetStaticIntField(fixture, lastInt), 1);
             }
             if (k.kind == 'L' || k.kind == '[') env_->DeleteLocalRef(r.l);
 
             // Same call with a null flag: same answer, no ExceptionCheck.
             if (k.kind != 'L' && k.kind != '[') {
                 Interposer ip(env_);
-                jvalue again = call(form, ip.env(), nullptr, obj, name.c_str(), sig.c_str(), 1);
-                EXPECT_TRUE(same_bytes(again, r));
-                EXPECT_EQ(ip.count("ExceptionCheck"), 0);
+                jvalue again = Call(form, ip.Env(), nullptr, obj, name.c_str(), sig.c_str(), 1);
+                EXPECT_TRUE(SameBytes(again, r));
+                EXPECT_EQ(ip.Count("ExceptionCheck"), 0);
             }
 
             // The method throws: the member as the JNI call answered it (zero),
@@ -227,15 +235,15 @@ TEST_F(ThrowCallTest, EachReturnKindFillsOnlyItsMemberAndReportsThrows) {
             for (jboolean *f : {&flag, static_cast<jboolean *>(nullptr)}) {
                 Interposer ip(env_);
                 flag = JNI_FALSE;
-                jvalue thrown = call(form, ip.env(), f, obj, name.c_str(), sig.c_str(), -7);
-                EXPECT_TRUE(same_bytes(thrown, zero())) << hex(thrown);
+                jvalue thrown = Call(form, ip.Env(), f, obj, name.c_str(), sig.c_str(), -7);
+                EXPECT_TRUE(SameBytes(thrown, Zero())) << Hex(thrown);
                 if (f != nullptr) {
                     EXPECT_EQ(flag, JNI_TRUE);
                 }
-                EXPECT_EQ(ip.count("ExceptionCheck"), f != nullptr ? 1 : 0);
-                EXPECT_EQ(ip.count("DeleteLocalRef"), 1);
-                Thrown e = take_exception(env_);
-                EXPECT_EQ(e.class_name, "java/lang/IllegalArgumentException");
+                EXPECT_EQ(ip.Count("ExceptionCheck"), f != nullptr ? 1 : 0);
+                EXPECT_EQ(ip.Count("DeleteLocalRef"), 1);
+                Thrown e = TakeException(env_);
+                EXPECT_EQ(e.className, "java/lang/IllegalArgumentException");
                 EXPECT_EQ(e.message, "n = -7");
             }
         }
@@ -245,104 +253,104 @@ TEST_F(ThrowCallTest, EachReturnKindFillsOnlyItsMemberAndReportsThrows) {
 TEST_F(ThrowCallTest, SuccessfulStaticCallMakesExactlyTheseJniCalls) {
     Interposer ip(env_);
     jboolean flag = JNI_TRUE;
-    jvalue r = JNU_CallStaticMethodByName(ip.env(), &flag, kFixture, "sI", "(I)I", 1);
+    jvalue r = JNU_CallStaticMethodByName(ip.Env(), &flag, Fixture, "sI", "(I)I", 1);
     EXPECT_EQ(r.i, -99);
     EXPECT_EQ(flag, JNI_FALSE);
-    EXPECT_EQ(ip.texts(), (Texts{"EnsureLocalCapacity(3)",
-                                 std::string("FindClass(\"") + kFixture + "\")",
-                                 "GetStaticMethodID(ref, \"sI\", \"(I)I\")",
-                                 "CallStaticIntMethodV(ref, ref, ref)", "DeleteLocalRef(ref)",
-                                 "ExceptionCheck()"}));
+    EXPECT_EQ(
+        ip.Texts(),
+        (Texts{"EnsureLocalCapacity(3)", std::string("FindClass(\"") + Fixture + "\")",
+               "GetStaticMethodID(ref, \"sI\", \"(I)I\")", "CallStaticIntMethodV(ref, ref, ref)",
+               "DeleteLocalRef(ref)", "ExceptionCheck()"}));
 }
 
 // A long argument passes through the va_list whole, to the void call; the
 // result stays all zero.
 TEST_F(ThrowCallTest, LongArgumentReachesAVoidMethod) {
-    jclass fixture = env_->FindClass(kFixture);
-    jfieldID last_long = env_->GetStaticFieldID(fixture, "lastLong", "J");
+    jclass fixture = env_->FindClass(Fixture);
+    jfieldID lastLong = env_->GetStaticFieldID(fixture, "lastLong", "J");
     const jlong big = 0x7edcba9876543210LL;
     jboolean flag = JNI_TRUE;
-    jvalue r = JNU_CallStaticMethodByName(env_, &flag, kFixture, "takeLong", "(J)V", big);
-    EXPECT_TRUE(same_bytes(r, zero()));
+    jvalue r = JNU_CallStaticMethodByName(env_, &flag, Fixture, "takeLong", "(J)V", big);
+    EXPECT_TRUE(SameBytes(r, Zero()));
     EXPECT_EQ(flag, JNI_FALSE);
-    EXPECT_EQ(env_->GetStaticLongField(fixture, last_long), big);
+    EXPECT_EQ(env_->GetStaticLongField(fixture, lastLong), big);
 
-    r = JNU_CallStaticMethodByName(env_, &flag, kFixture, "takeLong", "(J)V", jlong{-1});
-    EXPECT_TRUE(same_bytes(r, zero()));
+    r = JNU_CallStaticMethodByName(env_, &flag, Fixture, "takeLong", "(J)V", jlong{-1});
+    EXPECT_TRUE(SameBytes(r, Zero()));
     EXPECT_EQ(flag, JNI_TRUE);
-    EXPECT_EQ(take_exception(env_).message, "v = -1");
+    EXPECT_EQ(TakeException(env_).message, "v = -1");
 }
 
 TEST_F(ThrowCallTest, ToStringThroughTheVariadicInstanceForm) {
-    jobject obj = new_fixture("hello");
+    jobject obj = NewFixture("hello");
     jboolean flag = JNI_TRUE;
     jvalue r = JNU_CallMethodByName(env_, &flag, obj, "toString", "()Ljava/lang/String;");
     EXPECT_EQ(flag, JNI_FALSE);
     ASSERT_NE(r.l, nullptr);
-    EXPECT_EQ(java_string(env_, static_cast<jstring>(r.l)), "CallFixture hello");
+    EXPECT_EQ(JavaString(env_, static_cast<jstring>(r.l)), "CallFixture hello");
 }
 
 TEST_F(ThrowCallTest, MissingClassEndsBeforeAnyMethodLookup) {
     Interposer ip(env_);
     jboolean flag = JNI_FALSE;
-    jvalue r = JNU_CallStaticMethodByName(ip.env(), &flag, "no/such/Callee", "sJ", "(I)J", 1);
-    EXPECT_TRUE(same_bytes(r, zero()));
+    jvalue r = JNU_CallStaticMethodByName(ip.Env(), &flag, "no/such/Callee", "sJ", "(I)J", 1);
+    EXPECT_TRUE(SameBytes(r, Zero()));
     EXPECT_EQ(flag, JNI_TRUE);
-    EXPECT_EQ(ip.names(), (Texts{"EnsureLocalCapacity", "FindClass", "ExceptionCheck"}));
-    EXPECT_EQ(take_exception(env_).class_name, "java/lang/NoClassDefFoundError");
+    EXPECT_EQ(ip.Names(), (Texts{"EnsureLocalCapacity", "FindClass", "ExceptionCheck"}));
+    EXPECT_EQ(TakeException(env_).className, "java/lang/NoClassDefFoundError");
 }
 
 // Names or signatures the class lacks, a J and a D kind among them (whose
 // members must read zero too), and a signature without ')'.
 TEST_F(ThrowCallTest, MissingMethodGivesAllZeroAndDeletesTheClassReference) {
-    jobject obj = new_fixture("object");
+    jobject obj = NewFixture("object");
     struct Case {
-        const char *name_suffix;  // after "s" / "i"
+        const char *nameSuffix;  // after "s" / "i"
         const char *sig;
     };
     const Case cases[] = {{"J", "(J)J"}, {"D", "()D"}, {"Missing", "(I)I"}, {"I", "(I"}};
-    for (Form form : kForms) {
+    for (Form form : Forms) {
         for (const Case &c : cases) {
-            const std::string name = std::string(form == Form::Static ? "s" : "i") + c.name_suffix;
-            SCOPED_TRACE(std::string(form_name(form)) + " " + name + c.sig);
+            const std::string name = std::string(form == Form::Static ? "s" : "i") + c.nameSuffix;
+            SCOPED_TRACE(std::string(FormName(form)) + " " + name + c.sig);
             jboolean flag = JNI_FALSE;
             for (jboolean *f : {static_cast<jboolean *>(nullptr), &flag}) {
                 Interposer ip(env_);
-                jvalue r = call(form, ip.env(), f, obj, name.c_str(), c.sig, 1);
-                EXPECT_TRUE(same_bytes(r, zero())) << hex(r);
+                jvalue r = Call(form, ip.Env(), f, obj, name.c_str(), c.sig, 1);
+                EXPECT_TRUE(SameBytes(r, Zero())) << Hex(r);
                 const std::string lookup =
                     form == Form::Static ? "GetStaticMethodID" : "GetMethodID";
-                const std::string get_class = form == Form::Static ? "FindClass" : "GetObjectClass";
-                Texts expected = {"EnsureLocalCapacity", get_class, lookup, "DeleteLocalRef"};
+                const std::string getClass = form == Form::Static ? "FindClass" : "GetObjectClass";
+                Texts expected = {"EnsureLocalCapacity", getClass, lookup, "DeleteLocalRef"};
                 if (f != nullptr) expected.push_back("ExceptionCheck");
-                EXPECT_EQ(ip.names(), expected);
-                EXPECT_EQ(ip.texts()[3], "DeleteLocalRef(ref)");
+                EXPECT_EQ(ip.Names(), expected);
+                EXPECT_EQ(ip.Texts()[3], "DeleteLocalRef(ref)");
                 if (f != nullptr) {
                     EXPECT_EQ(*f, JNI_TRUE);
                 }
-                EXPECT_EQ(take_exception(env_).class_name, "java/lang/NoSuchMethodError");
+                EXPECT_EQ(TakeException(env_).className, "java/lang/NoSuchMethodError");
             }
         }
     }
 }
 
 TEST_F(ThrowCallTest, RefusedCapacityEndsBeforeAnyLookup) {
-    jobject obj = new_fixture("object");
-    for (Form form : kForms) {
-        SCOPED_TRACE(form_name(form));
+    jobject obj = NewFixture("object");
+    for (Form form : Forms) {
+        SCOPED_TRACE(FormName(form));
         jboolean flag = JNI_FALSE;
         for (jboolean *f : {static_cast<jboolean *>(nullptr), &flag}) {
             Interposer ip(env_);
-            ip.fail("EnsureLocalCapacity", "java/lang/OutOfMemoryError");
-            jvalue r = call(form, ip.env(), f, obj, "sI", "(I)I", 1);
-            EXPECT_TRUE(same_bytes(r, zero()));
+            ip.Fail("EnsureLocalCapacity", "java/lang/OutOfMemoryError");
+            jvalue r = Call(form, ip.Env(), f, obj, "sI", "(I)I", 1);
+            EXPECT_TRUE(SameBytes(r, Zero()));
             Texts expected = {"EnsureLocalCapacity(3)"};
             if (f != nullptr) expected.push_back("ExceptionCheck()");
-            EXPECT_EQ(ip.texts(), expected);
+            EXPECT_EQ(ip.Texts(), expected);
             if (f != nullptr) {
                 EXPECT_EQ(*f, JNI_TRUE);
             }
-            EXPECT_EQ(take_exception(env_).class_name, "java/lang/OutOfMemoryError");
+            EXPECT_EQ(TakeException(env_).className, "java/lang/OutOfMemoryError");
         }
     }
 }
@@ -352,23 +360,24 @@ TEST_F(ThrowCallTest, RefusedCapacityEndsBeforeAnyLookup) {
 // accepts, FatalError is made to return, and the function goes on as after
 // the call: class reference deleted, result zero.
 TEST_F(ThrowCallTest, IllegalReturnKindCallsFatalErrorWithTheFormsName) {
-    jobject obj = new_fixture("object");
-    for (Form form : kForms) {
-        SCOPED_TRACE(form_name(form));
+    jobject obj = NewFixture("object");
+    for (Form form : Forms) {
+        SCOPED_TRACE(FormName(form));
         Interposer ip(env_);
-        ip.substitute("(I)x", "(I)V");
-        ip.fail("FatalError");
+        ip.Substitute("(I)x", "(I)V");
+        ip.Fail("FatalError");
         jboolean flag = JNI_TRUE;
-        jvalue r = call(form, ip.env(), &flag, obj, form == Form::Static ? "sV" : "iV", "(I)x", 1);
-        EXPECT_TRUE(same_bytes(r, zero()));
+        jvalue r = Call(form, ip.Env(), &flag, obj, form == Form::Static ? "sV" : "iV", "(I)x", 1);
+        EXPECT_TRUE(SameBytes(r, Zero()));
         EXPECT_EQ(flag, JNI_FALSE);
         const std::string message = form == Form::Static
                                         ? "JNU_CallStaticMethodByName: illegal signature"
                                         : "JNU_CallMethodByNameV: illegal signature";
-        Texts names = ip.names();
+        Texts names = ip.Names();
         ASSERT_EQ(names.size(), 6u);
-        EXPECT_EQ(ip.texts()[3], "FatalError(\"" + message + "\")");
-        EXPECT_EQ((Texts(names.begin() + 4, names.end())), (Texts{"DeleteLocalRef", "ExceptionCheck"}));
+        EXPECT_EQ(ip.Texts()[3], "FatalError(\"" + message + "\")");
+        EXPECT_EQ((Texts(names.begin() + 4, names.end())),
+                  (Texts{"DeleteLocalRef", "ExceptionCheck"}));
     }
 }
 
@@ -377,51 +386,64 @@ TEST_F(ThrowCallTest, IllegalReturnKindCallsFatalErrorWithTheFormsName) {
 TEST_F(ThrowCallTest, NewObjectByNameConstructsWithTheArguments) {
     Interposer ip(env_);
     jstring text = env_->NewStringUTF("built");
-    jobject obj = JNU_NewObjectByName(ip.env(), kFixture, "(Ljava/lang/String;)V", text);
+    jobject obj = JNU_NewObjectByName(ip.Env(), Fixture, "(Ljava/lang/String;)V", text);
     ASSERT_NE(obj, nullptr);
-    EXPECT_EQ(ip.texts(), (Texts{"EnsureLocalCapacity(2)",
-                                 std::string("FindClass(\"") + kFixture + "\")",
-                                 "GetMethodID(ref, \"<init>\", \"(Ljava/lang/String;)V\")",
-                                 "NewObjectV(ref, ref, ref)", "DeleteLocalRef(ref)"}));
+    EXPECT_EQ(ip.Texts(),
+              (Texts{"EnsureLocalCapacity(2)", std::string("FindClass(\"") + Fixture + "\")",
+                     "GetMethodID(ref, \"<init>\", \"(Ljava/lang/String;)V\")",
+                     "NewObjectV(ref, ref, ref)", "DeleteLocalRef(ref)"}));
     EXPECT_EQ(env_->GetObjectRefType(obj), JNILocalRefType);
     jvalue s = JNU_CallMethodByName(env_, nullptr, obj, "toString", "()Ljava/lang/String;");
-    EXPECT_EQ(java_string(env_, static_cast<jstring>(s.l)), "CallFixture built");
+    EXPECT_EQ(JavaString(env_, static_cast<jstring>(s.l)), "CallFixture built");
 }
 
 TEST_F(ThrowCallTest, NewObjectByNameFailures) {
     struct Case {
         const char *what;
-        const char *class_name;
+        const char *className;
         const char *sig;
         const char *refuse;  // function made to fail, or null
         Texts texts;
         const char *exception;
     };
-    const std::string find = std::string("FindClass(\"") + kFixture + "\")";
+    const std::string find = std::string("FindClass(\"") + Fixture + "\")";
     const Case cases[] = {
-        {"missing class", "no/such/Built", "()V", nullptr,
+        {"missing class",
+         "no/such/Built",
+         "()V",
+         nullptr,
          {"EnsureLocalCapacity(2)", "FindClass(\"no/such/Built\")", "DeleteLocalRef(null)"},
          "java/lang/NoClassDefFoundError"},
-        {"missing constructor", kFixture, "([B)V", nullptr,
+        {"missing constructor",
+         Fixture,
+         "([B)V",
+         nullptr,
          {"EnsureLocalCapacity(2)", find, "GetMethodID(ref, \"<init>\", \"([B)V\")",
           "DeleteLocalRef(ref)"},
          "java/lang/NoSuchMethodError"},
-        {"refused capacity", kFixture, "()V", "EnsureLocalCapacity",
-         {"EnsureLocalCapacity(2)", "DeleteLocalRef(null)"}, "java/lang/OutOfMemoryError"},
-        {"throwing constructor", kFixture, "(Ljava/lang/String;)V", nullptr,
-         {"EnsureLocalCapacity(2)", find,
-          "GetMethodID(ref, \"<init>\", \"(Ljava/lang/String;)V\")", "NewObjectV(ref, ref, ref)",
-          "DeleteLocalRef(ref)"},
+        {"refused capacity",
+         Fixture,
+         "()V",
+         "EnsureLocalCapacity",
+         {"EnsureLocalCapacity(2)", "DeleteLocalRef(null)"},
+         "java/lang/OutOfMemoryError"},
+        {"throwing constructor",
+         Fixture,
+         "(Ljava/lang/String;)V",
+         nullptr,
+         {"EnsureLocalCapacity(2)", find, "GetMethodID(ref, \"<init>\", \"(Ljava/lang/String;)V\")",
+          "NewObjectV(ref, ref, ref)", "DeleteLocalRef(ref)"},
          "java/lang/IllegalStateException"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Interposer ip(env_);
-        if (c.refuse != nullptr) ip.fail(c.refuse, c.exception);
-        jobject obj = JNU_NewObjectByName(ip.env(), c.class_name, c.sig, static_cast<jstring>(nullptr));
+        if (c.refuse != nullptr) ip.Fail(c.refuse, c.exception);
+        jobject obj =
+            JNU_NewObjectByName(ip.Env(), c.className, c.sig, static_cast<jstring>(nullptr));
         EXPECT_EQ(obj, nullptr);
-        EXPECT_EQ(ip.texts(), c.texts);
-        EXPECT_EQ(take_exception(env_).class_name, c.exception);
+        EXPECT_EQ(ip.Texts(), c.texts);
+        EXPECT_EQ(TakeException(env_).className, c.exception);
     }
 }
 

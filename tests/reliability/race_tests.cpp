@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "interposer.h"
 #include <morvant/jnu.h>
+#include "interposer.h"
 #include "jvm.h"
 
 extern char **environ;
@@ -28,10 +28,10 @@ extern char **environ;
 namespace morvant::test {
 namespace {
 
-constexpr int kThreads = 24;
-constexpr const char *kChildVariable = "MORVANT_RACE_CHILD";
+constexpr int Threads = 24;
+constexpr const char *ChildVariable = "MORVANT_RACE_CHILD";
 
-int fresh_runs() {
+int FreshRuns() {
     if (const char *runs = std::getenv("MORVANT_RACE_RUNS")) return std::max(1, std::atoi(runs));
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
     return 6;  // the sanitizer sees an unordered access in a single run
@@ -42,21 +42,21 @@ int fresh_runs() {
 
 // Runs one process of this binary for the current test, in its own JVM, with
 // output captured; its exit status, and the output when it failed.
-int run_child(const std::string &filter, std::string &output) {
-    char log_name[] = "/tmp/morvant-race-XXXXXX";
-    const int log = mkstemp(log_name);
+int RunChild(const std::string &filter, std::string &output) {
+    char logName[] = "/tmp/morvant-race-XXXXXX";
+    const int log = mkstemp(logName);
     if (log < 0) return -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, log, 1);
     posix_spawn_file_actions_adddup2(&actions, log, 2);
     std::string self = "/proc/self/exe";
-    std::string filter_arg = "--gtest_filter=" + filter;
-    char *argv[] = {self.data(), filter_arg.data(), nullptr};
-    std::vector<std::string> env_strings = {std::string(kChildVariable) + "=1"};
-    for (char **e = environ; *e != nullptr; ++e) env_strings.emplace_back(*e);
+    std::string filterArg = "--gtest_filter=" + filter;
+    char *argv[] = {self.data(), filterArg.data(), nullptr};
+    std::vector<std::string> envStrings = {std::string(ChildVariable) + "=1"};
+    for (char **e = environ; *e != nullptr; ++e) envStrings.emplace_back(*e);
     std::vector<char *> envp;
-    for (auto &e : env_strings) envp.push_back(e.data());
+    for (auto &e : envStrings) envp.push_back(e.data());
     envp.push_back(nullptr);
     pid_t pid = 0;
     int status = -1;
@@ -66,34 +66,34 @@ int run_child(const std::string &filter, std::string &output) {
     posix_spawn_file_actions_destroy(&actions);
     close(log);
     if (status != 0) {
-        std::ifstream in(log_name);
+        std::ifstream in(logName);
         std::stringstream text;
         text << in.rdbuf();
         output = text.str();
     }
-    unlink(log_name);
+    unlink(logName);
     return status;
 }
 
 // In the test's own process: runs the test in fresh JVMs, a few at a time,
 // and answers true. In such a fresh process: answers false, and the test
 // makes its race.
-bool ran_in_fresh_jvms() {
-    if (std::getenv(kChildVariable) != nullptr) return false;
+bool RanInFreshJvms() {
+    if (std::getenv(ChildVariable) != nullptr) return false;
     const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string filter = std::string(info->test_suite_name()) + "." + info->name();
-    const int runs = fresh_runs();
+    const int runs = FreshRuns();
     const int parallel = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
     std::atomic<int> next{0};
     std::atomic<int> failures{0};
-    std::string first_failure;
+    std::string firstFailure;
     std::vector<std::thread> workers;
     for (int w = 0; w < parallel; ++w) {
         workers.emplace_back([&, w] {
             while (next.fetch_add(1) < runs) {
                 std::string output;
-                if (run_child(filter, output) != 0 && failures.fetch_add(1) == 0) {
-                    first_failure = output;
+                if (RunChild(filter, output) != 0 && failures.fetch_add(1) == 0) {
+                    firstFailure = output;
                 }
             }
             (void)w;
@@ -101,15 +101,15 @@ bool ran_in_fresh_jvms() {
     }
     for (auto &t : workers) t.join();
     EXPECT_EQ(failures.load(), 0) << "of " << runs << " fresh JVMs; the first failed run said:\n"
-                                  << first_failure;
+                                  << firstFailure;
     return true;
 }
 
 // Holds every thread until all have arrived, then lets them go at once.
 class StartLine {
-public:
+  public:
     explicit StartLine(int threads) : expected_(threads) {}
-    void arrive_and_wait() {
+    void ArriveAndWait() {
         const int generation = generation_.load();
         if (arrived_.fetch_add(1) + 1 == expected_) {
             arrived_.store(0);
@@ -119,98 +119,99 @@ public:
         }
     }
 
-private:
+  private:
     const int expected_;
     std::atomic<int> arrived_{0};
     std::atomic<int> generation_{0};
 };
 
-// Runs body(thread index, interposing env, real env) on kThreads attached
-// threads; each body calls start.arrive_and_wait() before each first use.
-void on_threads(Interposer &ip, const std::function<void(int, JNIEnv *, JNIEnv *, StartLine &)> &body) {
-    StartLine start(kThreads);
+// Runs body(thread index, interposing env, real env) on Threads attached
+// threads; each body calls start.ArriveAndWait() before each first use.
+void OnThreads(Interposer &ip,
+               const std::function<void(int, JNIEnv *, JNIEnv *, StartLine &)> &body) {
+    StartLine start(Threads);
     std::vector<std::thread> threads;
-    for (int i = 0; i < kThreads; ++i) {
+    for (int i = 0; i < Threads; ++i) {
         threads.emplace_back([&, i] {
             JNIEnv *real = nullptr;
-            vm()->AttachCurrentThread(reinterpret_cast<void **>(&real), nullptr);
-            body(i, ip.env(), real, start);
-            vm()->DetachCurrentThread();
+            Vm()->AttachCurrentThread(reinterpret_cast<void **>(&real), nullptr);
+            body(i, ip.Env(), real, start);
+            Vm()->DetachCurrentThread();
         });
     }
     for (auto &t : threads) t.join();
 }
 
-int global_references_kept(const Interposer &ip) {
-    return ip.count("NewGlobalRef") - ip.count("DeleteGlobalRef");
+int GlobalReferencesKept(const Interposer &ip) {
+    return ip.Count("NewGlobalRef") - ip.Count("DeleteGlobalRef");
 }
 
 using RaceTest = JvmTest;
 
 struct Accessor {
     jclass (*get)(JNIEnv *);
-    const char *class_name;
+    const char *className;
 };
-const Accessor accessors[] = {
+const Accessor Accessors[] = {
     {JNU_ClassString, "java/lang/String"},
     {JNU_ClassClass, "java/lang/Class"},
     {JNU_ClassObject, "java/lang/Object"},
     {JNU_ClassThrowable, "java/lang/Throwable"},
 };
-constexpr int kAccessors = sizeof accessors / sizeof accessors[0];
+constexpr int AccessorCount = sizeof Accessors / sizeof Accessors[0];
 
 TEST_F(RaceTest, ClassAccessorsOnFirstUse) {
-    if (ran_in_fresh_jvms()) return;
+    if (RanInFreshJvms()) return;
     Interposer ip(env_);
-    jclass got[kAccessors][kThreads] = {};
-    on_threads(ip, [&](int t, JNIEnv *env, JNIEnv *, StartLine &start) {
-        for (int a = 0; a < kAccessors; ++a) {
-            start.arrive_and_wait();
-            got[a][t] = accessors[a].get(env);
+    jclass got[AccessorCount][Threads] = {};
+    OnThreads(ip, [&](int t, JNIEnv *env, JNIEnv *, StartLine &start) {
+        for (int a = 0; a < AccessorCount; ++a) {
+            start.ArriveAndWait();
+            got[a][t] = Accessors[a].get(env);
         }
     });
-    for (int a = 0; a < kAccessors; ++a) {
-        SCOPED_TRACE(accessors[a].class_name);
-        jclass kept = accessors[a].get(env_);
-        jclass expected = env_->FindClass(accessors[a].class_name);
+    for (int a = 0; a < AccessorCount; ++a) {
+        SCOPED_TRACE(Accessors[a].className);
+        jclass kept = Accessors[a].get(env_);
+        jclass expected = env_->FindClass(Accessors[a].className);
         ASSERT_NE(kept, nullptr);
         EXPECT_TRUE(env_->IsSameObject(kept, expected));
         EXPECT_EQ(env_->GetObjectRefType(kept), JNIGlobalRefType);
         // A thread that lost the race hands out the winner's reference, never
         // its own deleted one.
-        for (int t = 0; t < kThreads; ++t) EXPECT_EQ(got[a][t], kept) << "thread " << t;
+        for (int t = 0; t < Threads; ++t) EXPECT_EQ(got[a][t], kept) << "thread " << t;
     }
-    EXPECT_EQ(global_references_kept(ip), kAccessors);
+    EXPECT_EQ(GlobalReferencesKept(ip), AccessorCount);
 }
 
 // A text with characters that each mode maps in its own way, and its bytes.
 struct ModeCase {
     const char *encoding;
     const char *bytes;
-    int global_references;  // String's class, plus the encoding name in ModeGeneral
+    int globalReferences;  // String's class, plus the encoding name in ModeGeneral
 };
 
 class EncodingRaceTest : public JvmTest, public ::testing::WithParamInterface<ModeCase> {};
 
-const jchar kText[] = {u'x', 0x20AC, 0x00E9, u'?'};
-constexpr jsize kTextLength = 4;
+const jchar Text[] = {u'x', 0x20AC, 0x00E9, u'?'};
+constexpr jsize TextLength = 4;
 
 // Half the threads convert to bytes, half from bytes: the first conversion in
 // either direction detects the mode.
 TEST_P(EncodingRaceTest, DetectionOnFirstConversionInBothDirections) {
-    if (ran_in_fresh_jvms()) return;
+    if (RanInFreshJvms()) return;
     const ModeCase &mode = GetParam();
-    set_system_property(env_, "sun.jnu.encoding", mode.encoding);
+    SetSystemProperty(env_, "sun.jnu.encoding", mode.encoding);
     Interposer ip(env_);
-    std::string encoded[kThreads];
-    std::u16string decoded[kThreads];
-    bool failed[kThreads] = {};
-    on_threads(ip, [&](int t, JNIEnv *env, JNIEnv *real, StartLine &start) {
-        jstring text = real->NewString(kText, kTextLength);
-        start.arrive_and_wait();
+    std::string encoded[Threads];
+    std::u16string decoded[Threads];
+    bool failed[Threads] = {};
+    OnThreads(ip, [&](int t, JNIEnv *env, JNIEnv *real, StartLine &start) {
+        jstring text = real->NewString(Text, TextLength);
+        start.ArriveAndWait();
         if (t % 2 == 0) {
-            jboolean is_copy = JNI_FALSE;
-            const char *bytes = JNU_GetStringPlatformChars(env, text, &is_copy);
+            jboolean isCopy = JNI_FALSE;
+            const char *bytes = JNU_GetStringPlatformChars(env, text, &isCopy);
             failed[t] = bytes == nullptr || real->ExceptionCheck();
             if (bytes != nullptr) encoded[t] = bytes;
             JNU_ReleaseStringPlatformChars(env, text, bytes);
@@ -226,8 +227,8 @@ TEST_P(EncodingRaceTest, DetectionOnFirstConversionInBothDirections) {
         }
         real->ExceptionClear();
     });
-    const std::u16string text(reinterpret_cast<const char16_t *>(kText), kTextLength);
-    for (int t = 0; t < kThreads; ++t) {
+    const std::u16string text(reinterpret_cast<const char16_t *>(Text), TextLength);
+    for (int t = 0; t < Threads; ++t) {
         SCOPED_TRACE("thread " + std::to_string(t));
         EXPECT_FALSE(failed[t]);
         if (t % 2 == 0) {
@@ -236,89 +237,89 @@ TEST_P(EncodingRaceTest, DetectionOnFirstConversionInBothDirections) {
             EXPECT_TRUE(decoded[t] == text);
         }
     }
-    EXPECT_EQ(global_references_kept(ip), mode.global_references);
+    EXPECT_EQ(GlobalReferencesKept(ip), mode.globalReferences);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, EncodingRaceTest,
                          ::testing::Values(ModeCase{"Cp1252", "x\x80\xE9?", 1},
                                            ModeCase{"UTF-8", "x\xE2\x82\xAC\xC3\xA9?", 2}),
                          [](const auto &info) {
-                             return std::string(info.param.global_references == 1 ? "Windows1252"
-                                                                                  : "General");
+                             return std::string(info.param.globalReferences == 1 ? "Windows1252"
+                                                                                 : "General");
                          });
 
 // The method-ID slots of equals, wait, notify and notifyAll, each first used
 // by all threads at once. Notify and notifyAll without the monitor prove that
 // the call reached Object's method (it throws IllegalMonitorStateException).
 TEST_F(RaceTest, ObjectMethodSlotsOnFirstUse) {
-    if (ran_in_fresh_jvms()) return;
+    if (RanInFreshJvms()) return;
     Interposer ip(env_);
     struct Outcome {
         bool equal = false, unequal = true, waited = false;
-        std::string notify, notify_all, notify_held, notify_all_held;
+        std::string notify, notifyAll, notifyHeld, notifyAllHeld;
     };
-    Outcome outcome[kThreads];
-    on_threads(ip, [&](int t, JNIEnv *env, JNIEnv *real, StartLine &start) {
+    Outcome outcome[Threads];
+    OnThreads(ip, [&](int t, JNIEnv *env, JNIEnv *real, StartLine &start) {
         Outcome &o = outcome[t];
         jstring a = real->NewStringUTF("same");
         jstring b = real->NewStringUTF("same");
         jstring c = real->NewStringUTF("other");
-        jclass object_class = real->FindClass("java/lang/Object");
-        jobject lock = real->AllocObject(object_class);
+        jclass objectClass = real->FindClass("java/lang/Object");
+        jobject lock = real->AllocObject(objectClass);
         auto thrown = [real] {
             jthrowable e = real->ExceptionOccurred();
             if (e == nullptr) return std::string();
             real->ExceptionClear();
             jclass cls = real->GetObjectClass(e);
             jclass state = real->FindClass("java/lang/IllegalMonitorStateException");
-            const bool is_state = real->IsSameObject(cls, state);
+            const bool isState = real->IsSameObject(cls, state);
             real->DeleteLocalRef(state);
             real->DeleteLocalRef(cls);
             real->DeleteLocalRef(e);
-            return std::string(is_state ? "IllegalMonitorStateException" : "other");
+            return std::string(isState ? "IllegalMonitorStateException" : "other");
         };
 
-        start.arrive_and_wait();
+        start.ArriveAndWait();
         o.equal = JNU_Equals(env, a, b) == JNI_TRUE;
         o.unequal = JNU_Equals(env, a, c) == JNI_TRUE;
         thrown();
 
-        start.arrive_and_wait();
+        start.ArriveAndWait();
         real->MonitorEnter(lock);
         JNU_MonitorWait(env, lock, 1);
         o.waited = !real->ExceptionCheck();
         real->MonitorExit(lock);
         thrown();
 
-        start.arrive_and_wait();
+        start.ArriveAndWait();
         JNU_Notify(env, lock);
         o.notify = thrown();
         real->MonitorEnter(lock);
         JNU_Notify(env, lock);
-        o.notify_held = thrown();
+        o.notifyHeld = thrown();
         real->MonitorExit(lock);
 
-        start.arrive_and_wait();
+        start.ArriveAndWait();
         JNU_NotifyAll(env, lock);
-        o.notify_all = thrown();
+        o.notifyAll = thrown();
         real->MonitorEnter(lock);
         JNU_NotifyAll(env, lock);
-        o.notify_all_held = thrown();
+        o.notifyAllHeld = thrown();
         real->MonitorExit(lock);
     });
-    for (int t = 0; t < kThreads; ++t) {
+    for (int t = 0; t < Threads; ++t) {
         SCOPED_TRACE("thread " + std::to_string(t));
         const Outcome &o = outcome[t];
         EXPECT_TRUE(o.equal);
         EXPECT_FALSE(o.unequal);
         EXPECT_TRUE(o.waited);
         EXPECT_EQ(o.notify, "IllegalMonitorStateException");
-        EXPECT_EQ(o.notify_all, "IllegalMonitorStateException");
-        EXPECT_EQ(o.notify_held, "");
-        EXPECT_EQ(o.notify_all_held, "");
+        EXPECT_EQ(o.notifyAll, "IllegalMonitorStateException");
+        EXPECT_EQ(o.notifyHeld, "");
+        EXPECT_EQ(o.notifyAllHeld, "");
     }
     // Only Object's class is kept; method IDs are no references.
-    EXPECT_EQ(global_references_kept(ip), 1);
+    EXPECT_EQ(GlobalReferencesKept(ip), 1);
 }
 
 }  // namespace

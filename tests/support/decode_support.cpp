@@ -10,7 +10,7 @@
 namespace {
 
 // The array's bytes and a NUL behind them.
-std::string platform_bytes(JNIEnv *env, jbyteArray bytes) {
+std::string PlatformBytes(JNIEnv *env, jbyteArray bytes) {
     std::string out(static_cast<std::size_t>(env->GetArrayLength(bytes)), '\0');
     env->GetByteArrayRegion(bytes, 0, static_cast<jsize>(out.size()),
                             reinterpret_cast<jbyte *>(out.data()));
@@ -23,18 +23,18 @@ extern "C" {
 
 JNIEXPORT jstring JNICALL Java_org_tessaline_morvant_tests_DecodedStrings_newStringPlatform(
     JNIEnv *env, jclass, jbyteArray bytes) {
-    return JNU_NewStringPlatform(env, platform_bytes(env, bytes).c_str());
+    return JNU_NewStringPlatform(env, PlatformBytes(env, bytes).c_str());
 }
 
 JNIEXPORT jstring JNICALL Java_org_tessaline_morvant_tests_DecodedStrings_newStringPlatformAlias(
     JNIEnv *env, jclass, jbyteArray bytes) {
-    return NewStringPlatform(env, platform_bytes(env, bytes).c_str());
+    return NewStringPlatform(env, PlatformBytes(env, bytes).c_str());
 }
 
 // Decodes the bytes and encodes the string again; the bytes before the NUL.
-JNIEXPORT jbyteArray JNICALL Java_org_tessaline_morvant_tests_DecodedStrings_roundTrip(
-    JNIEnv *env, jclass, jbyteArray bytes) {
-    jstring s = JNU_NewStringPlatform(env, platform_bytes(env, bytes).c_str());
+JNIEXPORT jbyteArray JNICALL
+Java_org_tessaline_morvant_tests_DecodedStrings_roundTrip(JNIEnv *env, jclass, jbyteArray bytes) {
+    jstring s = JNU_NewStringPlatform(env, PlatformBytes(env, bytes).c_str());
     if (s == nullptr) return nullptr;
     const char *chars = JNU_GetStringPlatformChars(env, s, nullptr);
     if (chars == nullptr) return nullptr;

@@ -16,10 +16,10 @@ struct Utf {
     const char *chars;
 };
 
-void *engine_symbol(JNIEnv *env, jstring path, const char *name) {
+void *EngineSymbol(JNIEnv *env, jstring path, const char *name) {
     Utf p(env, path);
-    void *module = morvant::platform::load_library(p.chars);
-    void *symbol = morvant::platform::find_symbol(module, name);
+    void *module = morvant::platform::LoadModule(p.chars);
+    void *symbol = morvant::platform::FindSymbol(module, name);
     if (symbol == nullptr) {
         jclass error = env->FindClass("java/lang/AssertionError");
         env->ThrowNew(error, (std::string("recording engine lacks ") + name).c_str());
@@ -33,13 +33,13 @@ extern "C" {
 
 JNIEXPORT jstring JNICALL Java_org_tessaline_morvant_tests_EngineProbe_log(JNIEnv *env, jclass,
                                                                            jstring path) {
-    auto fn = reinterpret_cast<const char *(*)()>(engine_symbol(env, path, "rec_log"));
+    auto fn = reinterpret_cast<const char *(*)()>(EngineSymbol(env, path, "RecLog"));
     return fn != nullptr ? env->NewStringUTF(fn()) : nullptr;
 }
 
 JNIEXPORT void JNICALL Java_org_tessaline_morvant_tests_EngineProbe_reset(JNIEnv *env, jclass,
                                                                           jstring path) {
-    auto fn = reinterpret_cast<void (*)()>(engine_symbol(env, path, "rec_reset"));
+    auto fn = reinterpret_cast<void (*)()>(EngineSymbol(env, path, "RecReset"));
     if (fn != nullptr) fn();
 }
 
@@ -47,8 +47,8 @@ JNIEXPORT void JNICALL Java_org_tessaline_morvant_tests_EngineProbe_setResult(JN
                                                                               jstring path,
                                                                               jstring entry,
                                                                               jint value) {
-    auto fn = reinterpret_cast<void (*)(const char *, int)>(
-        engine_symbol(env, path, "rec_set_result"));
+    auto fn =
+        reinterpret_cast<void (*)(const char *, int)>(EngineSymbol(env, path, "RecSetResult"));
     if (fn == nullptr) return;
     Utf e(env, entry);
     fn(e.chars, value);
@@ -56,20 +56,22 @@ JNIEXPORT void JNICALL Java_org_tessaline_morvant_tests_EngineProbe_setResult(JN
 
 JNIEXPORT jstring JNICALL Java_org_tessaline_morvant_tests_EngineProbe_reread(JNIEnv *env, jclass,
                                                                               jstring path) {
-    auto fn = reinterpret_cast<const char *(*)()>(engine_symbol(env, path, "rec_reread"));
+    auto fn = reinterpret_cast<const char *(*)()>(EngineSymbol(env, path, "RecReread"));
     return fn != nullptr ? env->NewStringUTF(fn()) : nullptr;
 }
 
 JNIEXPORT void JNICALL Java_org_tessaline_morvant_tests_EngineProbe_setSlots(JNIEnv *env, jclass,
                                                                              jstring path,
                                                                              jint slots) {
-    auto fn = reinterpret_cast<void (*)(int)>(engine_symbol(env, path, "rec_set_slots"));
+    auto fn = reinterpret_cast<void (*)(int)>(EngineSymbol(env, path, "RecSetSlots"));
     if (fn != nullptr) fn(slots);
 }
 
-JNIEXPORT void JNICALL Java_org_tessaline_morvant_tests_EngineProbe_setStringValues(
-    JNIEnv *env, jclass, jstring path, jboolean on) {
-    auto fn = reinterpret_cast<void (*)(int)>(engine_symbol(env, path, "rec_set_string_values"));
+JNIEXPORT void JNICALL Java_org_tessaline_morvant_tests_EngineProbe_setStringValues(JNIEnv *env,
+                                                                                    jclass,
+                                                                                    jstring path,
+                                                                                    jboolean on) {
+    auto fn = reinterpret_cast<void (*)(int)>(EngineSymbol(env, path, "RecSetStringValues"));
     if (fn != nullptr) fn(on ? 1 : 0);
 }
 
@@ -77,7 +79,7 @@ JNIEXPORT void JNICALL Java_org_tessaline_morvant_tests_EngineProbe_storeOnGet(J
                                                                                jstring path,
                                                                                jboolean store,
                                                                                jint value) {
-    auto fn = reinterpret_cast<void (*)(int, int)>(engine_symbol(env, path, "rec_store_on_get"));
+    auto fn = reinterpret_cast<void (*)(int, int)>(EngineSymbol(env, path, "RecStoreOnGet"));
     if (fn != nullptr) fn(store ? 1 : 0, value);
 }
 

@@ -7,13 +7,13 @@
 #include <cstring>
 #include <string>
 
-#include "interposer.h"
 #include <morvant/jnu.h>
+#include "interposer.h"
 #include "stderr_capture.h"
 
 namespace {
 
-std::string utf(JNIEnv *env, jstring s) {
+std::string Utf(JNIEnv *env, jstring s) {
     const char *chars = env->GetStringUTFChars(s, nullptr);
     std::string out = chars != nullptr ? chars : "";
     env->ReleaseStringUTFChars(s, chars);
@@ -21,39 +21,45 @@ std::string utf(JNIEnv *env, jstring s) {
 }
 
 // The eight bytes of a jvalue as one long, byte 0 lowest.
-jlong bits(const jvalue &v) {
+jlong Bits(const jvalue &v) {
     unsigned char bytes[sizeof v];
     std::memcpy(bytes, &v, sizeof v);
     jlong out = 0;
-    for (int i = 7; i >= 0; --i) out = static_cast<jlong>((static_cast<unsigned long long>(out) << 8) | bytes[i]);
+    for (int i = 7; i >= 0; --i)
+        out = static_cast<jlong>((static_cast<unsigned long long>(out) << 8) | bytes[i]);
     return out;
 }
 
 // A field access as Java describes it: on obj, or static on the class named
 // className when obj is null.
 struct Access {
-    Access(JNIEnv *env, jobject obj, jstring class_name, jstring name, jstring sig)
-        : obj(obj), class_name(class_name != nullptr ? utf(env, class_name) : ""),
-          name(utf(env, name)), sig(utf(env, sig)) {}
+    Access(JNIEnv *env, jobject obj, jstring className, jstring name, jstring sig)
+        : obj(obj),
+          className(className != nullptr ? Utf(env, className) : ""),
+          name(Utf(env, name)),
+          sig(Utf(env, sig)) {}
     jobject obj;
-    std::string class_name, name, sig;
+    std::string className, name, sig;
 
-    jvalue get(JNIEnv *env, jboolean *flag) const {
-        return obj != nullptr
-                   ? JNU_GetFieldByName(env, flag, obj, name.c_str(), sig.c_str())
-                   : JNU_GetStaticFieldByName(env, flag, class_name.c_str(), name.c_str(), sig.c_str());
+    jvalue Get(JNIEnv *env, jboolean *flag) const {
+        return obj != nullptr ? JNU_GetFieldByName(env, flag, obj, name.c_str(), sig.c_str())
+                              : JNU_GetStaticFieldByName(env, flag, className.c_str(), name.c_str(),
+                                                         sig.c_str());
     }
     template <typename A>
-    void set(JNIEnv *env, jboolean *flag, A value) const {
-        if (obj != nullptr) JNU_SetFieldByName(env, flag, obj, name.c_str(), sig.c_str(), value);
-        else JNU_SetStaticFieldByName(env, flag, class_name.c_str(), name.c_str(), sig.c_str(), value);
+    void Set(JNIEnv *env, jboolean *flag, A value) const {
+        if (obj != nullptr)
+            JNU_SetFieldByName(env, flag, obj, name.c_str(), sig.c_str(), value);
+        else
+            JNU_SetStaticFieldByName(env, flag, className.c_str(), name.c_str(), sig.c_str(),
+                                     value);
     }
 };
 
 // What f writes on standard error, as a Java byte array.
 template <typename F>
-jbyteArray standard_error_of(JNIEnv *env, F f) {
-    const std::string out = morvant::test::standard_error_of(f);
+jbyteArray StandardErrorOf(JNIEnv *env, F f) {
+    const std::string out = morvant::test::StandardErrorOf(f);
     if (env->ExceptionCheck()) return nullptr;
     jbyteArray bytes = env->NewByteArray(static_cast<jsize>(out.size()));
     if (bytes != nullptr) {
@@ -72,53 +78,55 @@ extern "C" {
 // The library is shown "I" wherever it passes sig, so the lookup finds the
 // int field while the library dispatches on sig; set passes an int.
 JNIEXPORT void JNICALL Java_org_tessaline_morvant_tests_FieldFatalCases_access(
-    JNIEnv *env, jclass, jobject obj, jstring class_name, jstring name, jstring sig, jboolean set) {
-    const Access a(env, obj, class_name, name, sig);
+    JNIEnv *env, jclass, jobject obj, jstring className, jstring name, jstring sig, jboolean set) {
+    const Access a(env, obj, className, name, sig);
     static auto *interposer = new morvant::test::Interposer(env);  // lives until the JVM dies
-    interposer->substitute(a.sig, "I");
-    if (set) a.set(interposer->env(), nullptr, 1);
-    else a.get(interposer->env(), nullptr);
+    interposer->Substitute(a.sig, "I");
+    if (set)
+        a.Set(interposer->Env(), nullptr, 1);
+    else
+        a.Get(interposer->Env(), nullptr);
 }
 
 // ---- ObjectHelpers ------------------------------------------------------------
 
 JNIEXPORT jlong JNICALL Java_org_tessaline_morvant_tests_ObjectHelpers_getField(
-    JNIEnv *env, jclass, jobject obj, jstring class_name, jstring name, jstring sig) {
+    JNIEnv *env, jclass, jobject obj, jstring className, jstring name, jstring sig) {
     jboolean flag = JNI_FALSE;
-    const jvalue v = Access(env, obj, class_name, name, sig).get(env, &flag);
-    return flag ? -1 : bits(v);
+    const jvalue v = Access(env, obj, className, name, sig).Get(env, &flag);
+    return flag ? -1 : Bits(v);
 }
 
 JNIEXPORT jobject JNICALL Java_org_tessaline_morvant_tests_ObjectHelpers_getObjectField(
-    JNIEnv *env, jclass, jobject obj, jstring class_name, jstring name, jstring sig) {
-    return Access(env, obj, class_name, name, sig).get(env, nullptr).l;
+    JNIEnv *env, jclass, jobject obj, jstring className, jstring name, jstring sig) {
+    return Access(env, obj, className, name, sig).Get(env, nullptr).l;
 }
 
 JNIEXPORT jboolean JNICALL Java_org_tessaline_morvant_tests_ObjectHelpers_setIntField(
-    JNIEnv *env, jclass, jobject obj, jstring class_name, jstring name, jstring sig, jint value) {
+    JNIEnv *env, jclass, jobject obj, jstring className, jstring name, jstring sig, jint value) {
     jboolean flag = JNI_TRUE;
-    Access(env, obj, class_name, name, sig).set(env, &flag, value);
+    Access(env, obj, className, name, sig).Set(env, &flag, value);
     return flag;
 }
 
 JNIEXPORT jboolean JNICALL Java_org_tessaline_morvant_tests_ObjectHelpers_setLongField(
-    JNIEnv *env, jclass, jobject obj, jstring class_name, jstring name, jstring sig, jlong value) {
+    JNIEnv *env, jclass, jobject obj, jstring className, jstring name, jstring sig, jlong value) {
     jboolean flag = JNI_TRUE;
-    Access(env, obj, class_name, name, sig).set(env, &flag, value);
+    Access(env, obj, className, name, sig).Set(env, &flag, value);
     return flag;
 }
 
 JNIEXPORT jboolean JNICALL Java_org_tessaline_morvant_tests_ObjectHelpers_setDoubleField(
-    JNIEnv *env, jclass, jobject obj, jstring class_name, jstring name, jstring sig, jdouble value) {
+    JNIEnv *env, jclass, jobject obj, jstring className, jstring name, jstring sig, jdouble value) {
     jboolean flag = JNI_TRUE;
-    Access(env, obj, class_name, name, sig).set(env, &flag, value);
+    Access(env, obj, className, name, sig).Set(env, &flag, value);
     return flag;
 }
 
 JNIEXPORT jboolean JNICALL Java_org_tessaline_morvant_tests_ObjectHelpers_setObjectField(
-    JNIEnv *env, jclass, jobject obj, jstring class_name, jstring name, jstring sig, jobject value) {
+    JNIEnv *env, jclass, jobject obj, jstring className, jstring name, jstring sig, jobject value) {
     jboolean flag = JNI_TRUE;
-    Access(env, obj, class_name, name, sig).set(env, &flag, value);
+    Access(env, obj, className, name, sig).Set(env, &flag, value);
     return flag;
 }
 
@@ -128,46 +136,50 @@ JNIEXPORT jint JNICALL Java_org_tessaline_morvant_tests_ObjectHelpers_copyObject
 }
 
 JNIEXPORT jint JNICALL Java_org_tessaline_morvant_tests_ObjectHelpers_isInstanceOfByName(
-    JNIEnv *env, jclass, jobject obj, jstring class_name) {
-    return JNU_IsInstanceOfByName(env, obj, utf(env, class_name).c_str());
+    JNIEnv *env, jclass, jobject obj, jstring className) {
+    return JNU_IsInstanceOfByName(env, obj, Utf(env, className).c_str());
 }
 
-JNIEXPORT jboolean JNICALL Java_org_tessaline_morvant_tests_ObjectHelpers_equals(JNIEnv *env, jclass,
-                                                                              jobject a, jobject b) {
+JNIEXPORT jboolean JNICALL Java_org_tessaline_morvant_tests_ObjectHelpers_equals(JNIEnv *env,
+                                                                                 jclass, jobject a,
+                                                                                 jobject b) {
     return JNU_Equals(env, a, b);
 }
 
-JNIEXPORT void JNICALL Java_org_tessaline_morvant_tests_ObjectHelpers_monitorWait(JNIEnv *env, jclass,
-                                                                              jobject obj,
-                                                                              jlong timeout) {
+JNIEXPORT void JNICALL Java_org_tessaline_morvant_tests_ObjectHelpers_monitorWait(JNIEnv *env,
+                                                                                  jclass,
+                                                                                  jobject obj,
+                                                                                  jlong timeout) {
     JNU_MonitorWait(env, obj, timeout);
 }
 
 JNIEXPORT void JNICALL Java_org_tessaline_morvant_tests_ObjectHelpers_notifyOne(JNIEnv *env, jclass,
-                                                                            jobject obj) {
+                                                                                jobject obj) {
     JNU_Notify(env, obj);
 }
 
-JNIEXPORT void JNICALL Java_org_tessaline_morvant_tests_ObjectHelpers_notifyAllOf(JNIEnv *env, jclass,
-                                                                              jobject obj) {
+JNIEXPORT void JNICALL Java_org_tessaline_morvant_tests_ObjectHelpers_notifyAllOf(JNIEnv *env,
+                                                                                  jclass,
+                                                                                  jobject obj) {
     JNU_NotifyAll(env, obj);
 }
 
-JNIEXPORT jstring JNICALL Java_org_tessaline_morvant_tests_ObjectHelpers_toStringOf(JNIEnv *env, jclass,
-                                                                                jobject obj) {
+JNIEXPORT jstring JNICALL Java_org_tessaline_morvant_tests_ObjectHelpers_toStringOf(JNIEnv *env,
+                                                                                    jclass,
+                                                                                    jobject obj) {
     return JNU_ToString(env, obj);
 }
 
 JNIEXPORT jbyteArray JNICALL Java_org_tessaline_morvant_tests_ObjectHelpers_printString(
     JNIEnv *env, jclass, jstring label, jstring s) {
-    const std::string l = utf(env, label);
-    return standard_error_of(env, [&] { JNU_PrintString(env, l.c_str(), s); });
+    const std::string l = Utf(env, label);
+    return StandardErrorOf(env, [&] { JNU_PrintString(env, l.c_str(), s); });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_org_tessaline_morvant_tests_ObjectHelpers_printClass(
     JNIEnv *env, jclass, jstring label, jobject obj) {
-    const std::string l = utf(env, label);
-    return standard_error_of(env, [&] { JNU_PrintClass(env, l.c_str(), obj); });
+    const std::string l = Utf(env, label);
+    return StandardErrorOf(env, [&] { JNU_PrintClass(env, l.c_str(), obj); });
 }
 
 }  // extern "C"

@@ -10,17 +10,25 @@ namespace {
 
 // In the order of JnuCoreTest.THROWN.
 void(JNICALL *const throwers[])(JNIEnv *, const char *) = {
-    JNU_ThrowNullPointerException,       JNU_ThrowArrayIndexOutOfBoundsException,
-    JNU_ThrowOutOfMemoryError,           JNU_ThrowIllegalArgumentException,
-    JNU_ThrowIllegalAccessError,         JNU_ThrowIllegalAccessException,
-    JNU_ThrowInternalError,              JNU_ThrowNoSuchFieldException,
-    JNU_ThrowNoSuchMethodException,      JNU_ThrowClassNotFoundException,
-    JNU_ThrowNumberFormatException,      JNU_ThrowIOException,
-    JNU_ThrowNoSuchFieldError,           JNU_ThrowNoSuchMethodError,
-    JNU_ThrowStringIndexOutOfBoundsException, JNU_ThrowInstantiationException,
+    JNU_ThrowNullPointerException,
+    JNU_ThrowArrayIndexOutOfBoundsException,
+    JNU_ThrowOutOfMemoryError,
+    JNU_ThrowIllegalArgumentException,
+    JNU_ThrowIllegalAccessError,
+    JNU_ThrowIllegalAccessException,
+    JNU_ThrowInternalError,
+    JNU_ThrowNoSuchFieldException,
+    JNU_ThrowNoSuchMethodException,
+    JNU_ThrowClassNotFoundException,
+    JNU_ThrowNumberFormatException,
+    JNU_ThrowIOException,
+    JNU_ThrowNoSuchFieldError,
+    JNU_ThrowNoSuchMethodError,
+    JNU_ThrowStringIndexOutOfBoundsException,
+    JNU_ThrowInstantiationException,
 };
 
-constexpr const char *kFixture = "org/tessaline/morvant/tests/fixtures/CallFixture";
+constexpr const char *Fixture = "org/tessaline/morvant/tests/fixtures/CallFixture";
 
 struct Utf {
     Utf(JNIEnv *env, jstring s)
@@ -38,15 +46,15 @@ struct Utf {
 extern "C" {
 
 JNIEXPORT void JNICALL Java_org_tessaline_morvant_tests_JnuCoreTest_throwNamed(JNIEnv *env, jclass,
-                                                                              jint which,
-                                                                              jstring message) {
+                                                                               jint which,
+                                                                               jstring message) {
     Utf m(env, message);
     throwers[which](env, m.chars);
 }
 
 JNIEXPORT void JNICALL Java_org_tessaline_morvant_tests_JnuCoreTest_throwByName(JNIEnv *env, jclass,
-                                                                               jstring name,
-                                                                               jstring message) {
+                                                                                jstring name,
+                                                                                jstring message) {
     Utf n(env, name);
     Utf m(env, message);
     JNU_ThrowByName(env, n.chars, m.chars);
@@ -54,23 +62,23 @@ JNIEXPORT void JNICALL Java_org_tessaline_morvant_tests_JnuCoreTest_throwByName(
 
 // Calls CallFixture.sI(n) by name; its exception, if any, stays for the caller.
 JNIEXPORT jint JNICALL Java_org_tessaline_morvant_tests_JnuCoreTest_callStaticInt(JNIEnv *env,
-                                                                                 jclass, jint n) {
-    return JNU_CallStaticMethodByName(env, nullptr, kFixture, "sI", "(I)I", n).i;
+                                                                                  jclass, jint n) {
+    return JNU_CallStaticMethodByName(env, nullptr, Fixture, "sI", "(I)I", n).i;
 }
 
 // Many calls, constructions and instance calls in one native frame, each
 // result deleted: what the library creates for itself must not pile up.
 JNIEXPORT jstring JNICALL Java_org_tessaline_morvant_tests_JnuCoreTest_manyCalls(JNIEnv *env,
-                                                                                jclass,
-                                                                                jint times) {
+                                                                                 jclass,
+                                                                                 jint times) {
     jstring last = nullptr;
     for (jint k = 0; k < times; ++k) {
         jboolean thrown = JNI_FALSE;
         env->DeleteLocalRef(last);
         jstring text = static_cast<jstring>(
-            JNU_CallStaticMethodByName(env, &thrown, kFixture, "sL", "(I)Ljava/lang/String;", k).l);
+            JNU_CallStaticMethodByName(env, &thrown, Fixture, "sL", "(I)Ljava/lang/String;", k).l);
         if (thrown) return nullptr;
-        jobject obj = JNU_NewObjectByName(env, kFixture, "(Ljava/lang/String;)V", text);
+        jobject obj = JNU_NewObjectByName(env, Fixture, "(Ljava/lang/String;)V", text);
         env->DeleteLocalRef(text);
         if (obj == nullptr) return nullptr;
         last = static_cast<jstring>(

@@ -3,13 +3,14 @@
 #include <dlfcn.h>
 #include <morvant/jnu.h>
 
-JNIEXPORT jstring JNICALL Java_org_tessaline_morvant_consumer_Main_greeting(JNIEnv *env, jclass cls) {
+JNIEXPORT jstring JNICALL Java_org_tessaline_morvant_consumer_Main_greeting(JNIEnv *env,
+                                                                            jclass cls) {
     (void)cls;
     return JNU_NewStringPlatform(env, "hello from a consumer");
 }
 
 JNIEXPORT void JNICALL Java_org_tessaline_morvant_consumer_Main_fail(JNIEnv *env, jclass cls,
-                                                                  jstring message) {
+                                                                     jstring message) {
     (void)cls;
     const char *text = JNU_GetStringPlatformChars(env, message, NULL);
     if (text == NULL) return;
@@ -20,7 +21,7 @@ JNIEXPORT void JNICALL Java_org_tessaline_morvant_consumer_Main_fail(JNIEnv *env
 /* The file that the JNU_ functions came from: the JDK's libjava exports some
  * of the same names, and this library must have been bound to libmorvant. */
 JNIEXPORT jstring JNICALL Java_org_tessaline_morvant_consumer_Main_jnuLibrary(JNIEnv *env,
-                                                                           jclass cls) {
+                                                                              jclass cls) {
     (void)cls;
     Dl_info info;
     if (dladdr((void *)&JNU_ThrowByName, &info) == 0 || info.dli_fname == NULL) return NULL;

@@ -4,8 +4,8 @@
  * reference to a function that nothing defines, which loading with every
  * symbol resolved at once refuses.
  */
-int morvant_test_missing_function(int);
+int MorvantTestMissingFunction(int);
 
 __attribute__((visibility("default"))) int VLC_Create(void) {
-    return morvant_test_missing_function(1);
+    return MorvantTestMissingFunction(1);
 }

@@ -19,15 +19,15 @@
 
 #include "engine_call.h"
 
-/* uint64_t checked_call(fn, args, count, callee_pops, &esp_error): pushes the
- * count 32-bit args (the first one last), calls fn and stores in esp_error how
+/* uint64_t CheckedCall(fn, args, count, calleePops, &espError): pushes the
+ * count 32-bit args (the first one last), calls fn and stores in espError how
  * far the stack pointer is off from where the convention puts it. */
-uint64_t checked_call(const void *fn, const uint32_t *args, int count, int callee_pops,
-                      int32_t *esp_error);
+uint64_t CheckedCall(const void *fn, const uint32_t *args, int count, int calleePops,
+                     int32_t *espError);
 __asm__(
     ".text\n"
-    ".globl _checked_call\n"
-    "_checked_call:\n"
+    ".globl _CheckedCall\n"
+    "_CheckedCall:\n"
     "  pushl %ebp\n"
     "  movl %esp, %ebp\n"
     "  pushl %ebx\n"
@@ -65,7 +65,7 @@ __asm__(
 static int failures;
 static int checks;
 
-static void check(int ok, const char *what, ...) {
+static void Check(int ok, const char *what, ...) {
     va_list ap;
     ++checks;
     if (ok) return;
@@ -79,7 +79,7 @@ static void check(int ok, const char *what, ...) {
 
 static HMODULE morvant;
 
-static engine_call *c;
+static EngineCall *c;
 
 #define CALLEE_POPS 1
 #define CALLER_POPS 0
@@ -87,9 +87,9 @@ static engine_call *c;
 #define NATIVE "_Java_org_tessaline_ihm_mediaplayer_WVLC_Morvant_VLC_1"
 
 /* Calls the export name with count 32-bit arguments. */
-static uint64_t call(int convention, const char *name, int count, ...) {
+static uint64_t Call(int convention, const char *name, int count, ...) {
     uint32_t args[8];
-    int32_t esp_error = 0;
+    int32_t espError = 0;
     const char *at = strrchr(name, '@');
     FARPROC fn = GetProcAddress(morvant, name);
     va_list ap;
@@ -104,13 +104,12 @@ static uint64_t call(int convention, const char *name, int count, ...) {
     va_start(ap, count);
     for (int i = 0; i < count; ++i) args[i] = va_arg(ap, uint32_t);
     va_end(ap);
-    uint64_t result = checked_call((const void *)fn, args, count, convention, &esp_error);
-    check(esp_error == 0, "%s: stack pointer off by %ld bytes after the call", name,
-          (long)esp_error);
+    uint64_t result = CheckedCall((const void *)fn, args, count, convention, &espError);
+    Check(espError == 0, "%s: stack pointer off by %ld bytes after the call", name, (long)espError);
     return result;
 }
 
-static int32_t native(const char *method, int count, ...) {
+static int32_t Native(const char *method, int count, ...) {
     char name[128];
     uint32_t a[8] = {0};
     va_list ap;
@@ -119,44 +118,44 @@ static int32_t native(const char *method, int count, ...) {
     va_start(ap, count);
     for (int i = 0; i < count; ++i) a[i] = va_arg(ap, uint32_t);
     va_end(ap);
-    return (int32_t)call(CALLEE_POPS, name, count, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
+    return (int32_t)Call(CALLEE_POPS, name, count, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
 }
 
 /* ---- Scripted JNI environment ------------------------------------------ */
 
-typedef struct fake_string {
+typedef struct FakeString {
     const jchar *chars;
     jsize length;
     const char *utf;
-} fake_string;
+} FakeString;
 
-typedef struct fake_array {
+typedef struct FakeArray {
     jsize length;
     jobject *elements;
-} fake_array;
+} FakeArray;
 
-#define STR(name, utf, ...)                                                  \
-    static const jchar name##_chars[] = {__VA_ARGS__};                       \
-    static fake_string name = {name##_chars, sizeof name##_chars / sizeof(jchar), utf}
+#define STR(name, utf, ...)                           \
+    static const jchar name##Chars[] = {__VA_ARGS__}; \
+    static FakeString name = {name##Chars, sizeof name##Chars / sizeof(jchar), utf}
 
-STR(property_name, "sun.jnu.encoding", 's');
-STR(property_value, "Cp1252", 'C', 'p', '1', '2', '5', '2');
-STR(engine_path, "recording_engine.dll", 'r', 'e', 'c', 'o', 'r', 'd', 'i', 'n', 'g', '_', 'e',
-    'n', 'g', 'i', 'n', 'e', '.', 'd', 'l', 'l');
-STR(option_e_acute, "-\xc3\xa9", '-', 0xE9);
+STR(propertyName, "sun.jnu.encoding", 's');
+STR(propertyValue, "Cp1252", 'C', 'p', '1', '2', '5', '2');
+STR(enginePath, "recording_engine.dll", 'r', 'e', 'c', 'o', 'r', 'd', 'i', 'n', 'g', '_', 'e', 'n',
+    'g', 'i', 'n', 'e', '.', 'd', 'l', 'l');
+STR(optionEAcute, "-\xc3\xa9", '-', 0xE9);
 STR(target, "file:///a", 'f');
-STR(target_option, "opt", 'o');
-STR(name_euro, "vol\xe2\x82\xac", 'v', 'o', 'l', 0x20AC);
-STR(value_v, "v", 'v');
+STR(targetOption, "opt", 'o');
+STR(nameEuro, "vol\xe2\x82\xac", 'v', 'o', 'l', 0x20AC);
+STR(valueV, "v", 'v');
 
-static char a_class, an_object, a_field;
-static char mid_get_property, mid_get_bytes, mid_init, mid_triple, mid_answer;
-static char new_string;
-static jchar new_string_chars[8];
-static jsize new_string_length;
-static const char *thrown_class;
-static const char *thrown_message;
-static const char *found_class;
+static char aClass, anObject, aField;
+static char midGetProperty, midGetBytes, midInit, midTriple, midAnswer;
+static char newString;
+static jchar newStringChars[8];
+static jsize newStringLength;
+static const char *thrownClass;
+static const char *thrownMessage;
+static const char *foundClass;
 
 static jint JNICALL EnsureLocalCapacity(JNIEnv *env, jint n) {
     (void)env, (void)n;
@@ -164,20 +163,22 @@ static jint JNICALL EnsureLocalCapacity(JNIEnv *env, jint n) {
 }
 static jclass JNICALL FindClass(JNIEnv *env, const char *name) {
     (void)env;
-    found_class = name;
-    return (jclass)&a_class;
+    foundClass = name;
+    return (jclass)&aClass;
 }
 static jint JNICALL ThrowNew(JNIEnv *env, jclass cls, const char *msg) {
     (void)env, (void)cls;
-    thrown_class = found_class;
-    thrown_message = msg;
+    thrownClass = foundClass;
+    thrownMessage = msg;
     return 0;
 }
 static jboolean JNICALL ExceptionCheck(JNIEnv *env) {
     (void)env;
     return JNI_FALSE;
 }
-static void JNICALL ExceptionClear(JNIEnv *env) { (void)env; }
+static void JNICALL ExceptionClear(JNIEnv *env) {
+    (void)env;
+}
 static void JNICALL FatalError(JNIEnv *env, const char *msg) {
     (void)env;
     printf("FAIL: FatalError(%s)\n", msg);
@@ -187,68 +188,72 @@ static jobject JNICALL NewGlobalRef(JNIEnv *env, jobject obj) {
     (void)env;
     return obj;
 }
-static void JNICALL DeleteGlobalRef(JNIEnv *env, jobject obj) { (void)env, (void)obj; }
-static void JNICALL DeleteLocalRef(JNIEnv *env, jobject obj) { (void)env, (void)obj; }
+static void JNICALL DeleteGlobalRef(JNIEnv *env, jobject obj) {
+    (void)env, (void)obj;
+}
+static void JNICALL DeleteLocalRef(JNIEnv *env, jobject obj) {
+    (void)env, (void)obj;
+}
 static jclass JNICALL GetObjectClass(JNIEnv *env, jobject obj) {
     (void)env, (void)obj;
-    return (jclass)&a_class;
+    return (jclass)&aClass;
 }
 static jmethodID JNICALL GetMethodID(JNIEnv *env, jclass cls, const char *name, const char *sig) {
     (void)env, (void)cls, (void)sig;
-    if (strcmp(name, "getBytes") == 0) return (jmethodID)&mid_get_bytes;
-    if (strcmp(name, "<init>") == 0) return (jmethodID)&mid_init;
-    if (strcmp(name, "answer") == 0) return (jmethodID)&mid_answer;
+    if (strcmp(name, "getBytes") == 0) return (jmethodID)&midGetBytes;
+    if (strcmp(name, "<init>") == 0) return (jmethodID)&midInit;
+    if (strcmp(name, "answer") == 0) return (jmethodID)&midAnswer;
     return NULL;
 }
 static jmethodID JNICALL GetStaticMethodID(JNIEnv *env, jclass cls, const char *name,
                                            const char *sig) {
     (void)env, (void)cls, (void)sig;
-    if (strcmp(name, "getProperty") == 0) return (jmethodID)&mid_get_property;
-    if (strcmp(name, "triple") == 0) return (jmethodID)&mid_triple;
+    if (strcmp(name, "getProperty") == 0) return (jmethodID)&midGetProperty;
+    if (strcmp(name, "triple") == 0) return (jmethodID)&midTriple;
     return NULL;
 }
 static jobject JNICALL CallStaticObjectMethodV(JNIEnv *env, jclass cls, jmethodID id,
                                                va_list args) {
     (void)env, (void)cls;
-    if (id == (jmethodID)&mid_get_property && va_arg(args, jstring) == (jstring)&property_name)
-        return (jobject)&property_value;
+    if (id == (jmethodID)&midGetProperty && va_arg(args, jstring) == (jstring)&propertyName)
+        return (jobject)&propertyValue;
     return NULL;
 }
 static jint JNICALL CallStaticIntMethodV(JNIEnv *env, jclass cls, jmethodID id, va_list args) {
     (void)env, (void)cls;
-    return id == (jmethodID)&mid_triple ? 3 * va_arg(args, jint) + 1 : 0;
+    return id == (jmethodID)&midTriple ? 3 * va_arg(args, jint) + 1 : 0;
 }
 static jlong JNICALL CallLongMethodV(JNIEnv *env, jobject obj, jmethodID id, va_list args) {
     (void)env;
-    if (id != (jmethodID)&mid_answer || obj != (jobject)&an_object) return 0;
+    if (id != (jmethodID)&midAnswer || obj != (jobject)&anObject) return 0;
     return 0x1122334455667700LL + va_arg(args, jint);
 }
 static jfieldID JNICALL GetFieldID(JNIEnv *env, jclass cls, const char *name, const char *sig) {
     (void)env, (void)cls;
-    return strcmp(name, "when") == 0 && strcmp(sig, "J") == 0 ? (jfieldID)&a_field : NULL;
+    return strcmp(name, "when") == 0 && strcmp(sig, "J") == 0 ? (jfieldID)&aField : NULL;
 }
 static jlong JNICALL GetLongField(JNIEnv *env, jobject obj, jfieldID id) {
     (void)env;
-    return obj == (jobject)&an_object && id == (jfieldID)&a_field ? -0x0102030405060708LL : 0;
+    return obj == (jobject)&anObject && id == (jfieldID)&aField ? -0x0102030405060708LL : 0;
 }
 static jstring JNICALL NewString(JNIEnv *env, const jchar *chars, jsize length) {
     (void)env;
-    new_string_length = length;
-    memcpy(new_string_chars, chars, sizeof(jchar) * (size_t)(length < 8 ? length : 8));
-    return (jstring)&new_string;
+    newStringLength = length;
+    memcpy(newStringChars, chars, sizeof(jchar) * (size_t)(length < 8 ? length : 8));
+    return (jstring)&newString;
 }
 static jstring JNICALL NewStringUTF(JNIEnv *env, const char *utf) {
     (void)env;
-    return strcmp(utf, "sun.jnu.encoding") == 0 ? (jstring)&property_name : NULL;
+    return strcmp(utf, "sun.jnu.encoding") == 0 ? (jstring)&propertyName : NULL;
 }
 static jsize JNICALL GetStringLength(JNIEnv *env, jstring str) {
     (void)env;
-    return ((fake_string *)str)->length;
+    return ((FakeString *)str)->length;
 }
 static const jchar *JNICALL GetStringCritical(JNIEnv *env, jstring str, jboolean *isCopy) {
     (void)env;
     if (isCopy != NULL) *isCopy = JNI_FALSE;
-    return ((fake_string *)str)->chars;
+    return ((FakeString *)str)->chars;
 }
 static void JNICALL ReleaseStringCritical(JNIEnv *env, jstring str, const jchar *chars) {
     (void)env, (void)str, (void)chars;
@@ -256,26 +261,26 @@ static void JNICALL ReleaseStringCritical(JNIEnv *env, jstring str, const jchar 
 static const char *JNICALL GetStringUTFChars(JNIEnv *env, jstring str, jboolean *isCopy) {
     (void)env;
     if (isCopy != NULL) *isCopy = JNI_FALSE;
-    return ((fake_string *)str)->utf;
+    return ((FakeString *)str)->utf;
 }
 static void JNICALL ReleaseStringUTFChars(JNIEnv *env, jstring str, const char *chars) {
     (void)env, (void)str, (void)chars;
 }
 static jsize JNICALL GetArrayLength(JNIEnv *env, jarray array) {
     (void)env;
-    return ((fake_array *)array)->length;
+    return ((FakeArray *)array)->length;
 }
 static jobject JNICALL GetObjectArrayElement(JNIEnv *env, jobjectArray array, jsize index) {
     (void)env;
-    return ((fake_array *)array)->elements[index];
+    return ((FakeArray *)array)->elements[index];
 }
 
 /* Every other slot stays null: a call into one of them crashes the test. */
 static struct JNINativeInterface_ table;
-static JNIEnv table_pointer = &table;
-static JNIEnv *const env = &table_pointer;
+static JNIEnv tablePointer = &table;
+static JNIEnv *const env = &tablePointer;
 
-static void script_env(void) {
+static void ScriptEnv(void) {
     table.EnsureLocalCapacity = EnsureLocalCapacity;
     table.FindClass = FindClass;
     table.ThrowNew = ThrowNew;
@@ -306,14 +311,13 @@ static void script_env(void) {
 
 /* ---- The calls ---------------------------------------------------------- */
 
-
-static uint32_t float_bits(float f) {
+static uint32_t FloatBits(float f) {
     uint32_t u;
     memcpy(&u, &f, sizeof u);
     return u;
 }
 
-static int is_entry(const engine_call *record, const char *entry) {
+static int IsEntry(const EngineCall *record, const char *entry) {
     return record->entry != NULL && strcmp(record->entry, entry) == 0;
 }
 
@@ -321,7 +325,7 @@ int main(void) {
     static const struct {
         const char *method;
         const char *entry;
-    } object_natives[] = {
+    } objectNatives[] = {
         {"IsPlaying@12", "VLC_IsPlaying"},
         {"Play@12", "VLC_Play"},
         {"Stop@12", "VLC_Stop"},
@@ -338,15 +342,15 @@ int main(void) {
         {"CleanUp@12", "VLC_CleanUp"},
         {"Destroy@12", "VLC_Destroy"},
     };
-    jobject init_options[] = {(jobject)&option_e_acute, NULL};
-    fake_array init_array = {2, init_options};
-    jobject target_options[] = {(jobject)&target_option};
-    fake_array target_array = {1, target_options};
+    jobject initOptions[] = {(jobject)&optionEAcute, NULL};
+    FakeArray initArray = {2, initOptions};
+    jobject targetOptions[] = {(jobject)&targetOption};
+    FakeArray targetArray = {1, targetOptions};
     const char **vector;
     jboolean flag;
     uint64_t r;
 
-    script_env();
+    ScriptEnv();
     setvbuf(stdout, NULL, _IONBF, 0);
     morvant = LoadLibraryA("morvant.dll");
     HMODULE engine = LoadLibraryA("recording_engine.dll");
@@ -354,102 +358,101 @@ int main(void) {
         printf("FAIL: cannot load morvant.dll or recording_engine.dll\n");
         return 1;
     }
-    engine_last_call_fn last_call =
-        (engine_last_call_fn)(void (*)(void))GetProcAddress(engine, "engine_last_call");
-    c = last_call();
+    EngineLastCallFn lastCall =
+        (EngineLastCallFn)(void (*)(void))GetProcAddress(engine, "EngineLastCall");
+    c = lastCall();
 
     /* Engine bridge. */
-    check(native("Create@8", 2, W(env), 0) == -1, "VLC_Create before any load");
-    check(native("LoadLibrary@12", 3, W(env), 0, W(&engine_path)) == 1, "VLC_LoadLibrary");
-    check(native("Create@8", 2, W(env), 0) == 7 && is_entry(c, "VLC_Create") && c->argc == 0,
+    Check(Native("Create@8", 2, W(env), 0) == -1, "VLC_Create before any load");
+    Check(Native("LoadLibrary@12", 3, W(env), 0, W(&enginePath)) == 1, "VLC_LoadLibrary");
+    Check(Native("Create@8", 2, W(env), 0) == 7 && IsEntry(c, "VLC_Create") && c->argc == 0,
           "VLC_Create");
-    for (size_t i = 0; i < sizeof object_natives / sizeof object_natives[0]; ++i) {
-        int32_t result = native(object_natives[i].method, 3, W(env), 0, 7);
-        check(result == 101 + (int32_t)i && is_entry(c, object_natives[i].entry) &&
-                  c->arg[0] == 7,
-              "%s forwards (result %ld)", object_natives[i].entry, (long)result);
+    for (size_t i = 0; i < sizeof objectNatives / sizeof objectNatives[0]; ++i) {
+        int32_t result = Native(objectNatives[i].method, 3, W(env), 0, 7);
+        Check(result == 101 + (int32_t)i && IsEntry(c, objectNatives[i].entry) && c->arg[0] == 7,
+              "%s forwards (result %ld)", objectNatives[i].entry, (long)result);
     }
-    check(native("VolumeSet@16", 4, W(env), 0, 7, float_bits(0.75f)) == 201 &&
-              is_entry(c, "VLC_VolumeSet") && c->arg[0] == 7 && c->arg[1] == 0x3F400000u,
+    Check(Native("VolumeSet@16", 4, W(env), 0, 7, FloatBits(0.75f)) == 201 &&
+              IsEntry(c, "VLC_VolumeSet") && c->arg[0] == 7 && c->arg[1] == 0x3F400000u,
           "VLC_VolumeSet passes the float's bits");
-    check(native("PositionSet@16", 4, W(env), 0, 7, float_bits(-0.5f)) == 202 &&
-              is_entry(c, "VLC_PositionSet") && c->arg[0] == 7 && c->arg[1] == 0xBF000000u,
+    Check(Native("PositionSet@16", 4, W(env), 0, 7, FloatBits(-0.5f)) == 202 &&
+              IsEntry(c, "VLC_PositionSet") && c->arg[0] == 7 && c->arg[1] == 0xBF000000u,
           "VLC_PositionSet passes the float's bits");
 
-    check(native("Init@20", 5, W(env), 0, 7, 1, W(&init_array)) == 203 &&
-              is_entry(c, "VLC_Init") && c->arg[0] == 7 && c->arg[1] == 1,
+    Check(Native("Init@20", 5, W(env), 0, 7, 1, W(&initArray)) == 203 && IsEntry(c, "VLC_Init") &&
+              c->arg[0] == 7 && c->arg[1] == 1,
           "VLC_Init");
     vector = (const char **)(uintptr_t)c->arg[2];
-    check(is_entry(c, "VLC_Init") && vector != NULL && vector[0] != NULL &&
-              strcmp(vector[0], "-\xe9") == 0 &&
-              vector[1] == NULL,
+    Check(IsEntry(c, "VLC_Init") && vector != NULL && vector[0] != NULL &&
+              strcmp(vector[0], "-\xe9") == 0 && vector[1] == NULL,
           "VLC_Init's options as windows-1252 platform strings");
 
-    check(native("AddTarget@32", 8, W(env), 0, 7, W(&target), W(&target_array), 1, 2, 3) == 204 &&
-              is_entry(c, "VLC_AddTarget") && c->arg[0] == 7 && c->arg[3] == 1 &&
-              c->arg[4] == 2 && c->arg[5] == 3,
+    Check(Native("AddTarget@32", 8, W(env), 0, 7, W(&target), W(&targetArray), 1, 2, 3) == 204 &&
+              IsEntry(c, "VLC_AddTarget") && c->arg[0] == 7 && c->arg[3] == 1 && c->arg[4] == 2 &&
+              c->arg[5] == 3,
           "VLC_AddTarget");
     vector = (const char **)(uintptr_t)c->arg[2];
-    check(is_entry(c, "VLC_AddTarget") && c->arg[1] != 0 &&
+    Check(IsEntry(c, "VLC_AddTarget") && c->arg[1] != 0 &&
               strcmp((const char *)(uintptr_t)c->arg[1], "file:///a") == 0 && vector != NULL &&
               vector[0] != NULL && strcmp(vector[0], "opt") == 0,
           "VLC_AddTarget's target and option");
 
-    check(native("VariableSet@20", 5, W(env), 0, 7, W(&name_euro), (uint32_t)-1) == 205 &&
-              is_entry(c, "VLC_VariableSet") && c->arg[0] == 7 && c->arg[1] != 0 &&
-              strcmp((const char *)(uintptr_t)c->arg[1], "vol\x80") == 0 &&
-              c->value.i_int == -1,
+    Check(Native("VariableSet@20", 5, W(env), 0, 7, W(&nameEuro), (uint32_t)-1) == 205 &&
+              IsEntry(c, "VLC_VariableSet") && c->arg[0] == 7 && c->arg[1] != 0 &&
+              strcmp((const char *)(uintptr_t)c->arg[1], "vol\x80") == 0 && c->value.intValue == -1,
           "VLC_VariableSet");
-    check(native("VariableGet@16", 4, W(env), 0, 7, W(&name_euro)) == 1234 &&
-              is_entry(c, "VLC_VariableGet"),
+    Check(Native("VariableGet@16", 4, W(env), 0, 7, W(&nameEuro)) == 1234 &&
+              IsEntry(c, "VLC_VariableGet"),
           "VLC_VariableGet");
-    check(native("VariableSetString@20", 5, W(env), 0, 7, W(&name_euro), W(&value_v)) == 205 &&
-              is_entry(c, "VLC_VariableSet") && c->value.psz_string != NULL &&
-              strcmp(c->value.psz_string, "v") == 0,
+    Check(Native("VariableSetString@20", 5, W(env), 0, 7, W(&nameEuro), W(&valueV)) == 205 &&
+              IsEntry(c, "VLC_VariableSet") && c->value.stringValue != NULL &&
+              strcmp(c->value.stringValue, "v") == 0,
           "VLC_VariableSetString");
 
     /* Image sender. */
-    call(CALLEE_POPS, "_Java_org_tessaline_sabrelin_Sabrelin_Sabrelin_1init@8", 2, W(env), 0);
-    call(CALLEE_POPS, "_Java_org_tessaline_sabrelin_Sabrelin_Sabrelin_1sendImage@20", 5, W(env), 0, 0,
-         (uint32_t)-1, (uint32_t)-2);
+    Call(CALLEE_POPS, "_Java_org_tessaline_sabrelin_Sabrelin_Sabrelin_1init@8", 2, W(env), 0);
+    Call(CALLEE_POPS, "_Java_org_tessaline_sabrelin_Sabrelin_Sabrelin_1sendImage@20", 5, W(env), 0,
+         0, (uint32_t)-1, (uint32_t)-2);
 
     /* Utility layer. */
-    call(CALLEE_POPS, "_JNU_ThrowIOException@8", 2, W(env), W("disk"));
-    check(thrown_class != NULL && strcmp(thrown_class, "java/io/IOException") == 0 &&
-              thrown_message != NULL && strcmp(thrown_message, "disk") == 0,
+    Call(CALLEE_POPS, "_JNU_ThrowIOException@8", 2, W(env), W("disk"));
+    Check(thrownClass != NULL && strcmp(thrownClass, "java/io/IOException") == 0 &&
+              thrownMessage != NULL && strcmp(thrownMessage, "disk") == 0,
           "JNU_ThrowIOException");
 
     flag = 2;
-    r = call(CALLER_POPS, "JNU_CallStaticMethodByName", 6, W(env), W(&flag), W("org/x/Y"), W("triple"),
-             W("(I)I"), 14);
-    check(r == 43 && flag == JNI_FALSE, "JNU_CallStaticMethodByName returns jvalue i = 43 "
-          "(got %08lx%08lx)", (unsigned long)(r >> 32), (unsigned long)r);
+    r = Call(CALLER_POPS, "JNU_CallStaticMethodByName", 6, W(env), W(&flag), W("org/x/Y"),
+             W("triple"), W("(I)I"), 14);
+    Check(r == 43 && flag == JNI_FALSE,
+          "JNU_CallStaticMethodByName returns jvalue i = 43 "
+          "(got %08lx%08lx)",
+          (unsigned long)(r >> 32), (unsigned long)r);
 
-    uint32_t va_words[] = {5};
+    uint32_t vaWords[] = {5};
     flag = 2;
-    r = call(CALLEE_POPS, "_JNU_CallMethodByNameV@24", 6, W(env), W(&flag), W(&an_object), W("answer"),
-             W("(I)J"), W(va_words));
-    check(r == 0x1122334455667705ULL && flag == JNI_FALSE,
+    r = Call(CALLEE_POPS, "_JNU_CallMethodByNameV@24", 6, W(env), W(&flag), W(&anObject),
+             W("answer"), W("(I)J"), W(vaWords));
+    Check(r == 0x1122334455667705ULL && flag == JNI_FALSE,
           "JNU_CallMethodByNameV returns jvalue j (got %08lx%08lx)", (unsigned long)(r >> 32),
           (unsigned long)r);
 
     flag = 2;
-    r = call(CALLEE_POPS, "_JNU_GetFieldByName@20", 5, W(env), W(&flag), W(&an_object), W("when"),
+    r = Call(CALLEE_POPS, "_JNU_GetFieldByName@20", 5, W(env), W(&flag), W(&anObject), W("when"),
              W("J"));
-    check(r == (uint64_t)-0x0102030405060708LL && flag == JNI_FALSE,
+    Check(r == (uint64_t)-0x0102030405060708LL && flag == JNI_FALSE,
           "JNU_GetFieldByName returns jvalue j (got %08lx%08lx)", (unsigned long)(r >> 32),
           (unsigned long)r);
 
     flag = 2;
-    r = call(CALLER_POPS, "GetStringPlatformChars", 3, W(env), W(&name_euro), W(&flag));
+    r = Call(CALLER_POPS, "GetStringPlatformChars", 3, W(env), W(&nameEuro), W(&flag));
     const char *chars = (const char *)(uintptr_t)r;
-    check(chars != NULL && strcmp(chars, "vol\x80") == 0 && flag == JNI_TRUE,
+    Check(chars != NULL && strcmp(chars, "vol\x80") == 0 && flag == JNI_TRUE,
           "GetStringPlatformChars");
-    call(CALLEE_POPS, "_JNU_ReleaseStringPlatformChars@12", 3, W(env), W(&name_euro), W(chars));
+    Call(CALLEE_POPS, "_JNU_ReleaseStringPlatformChars@12", 3, W(env), W(&nameEuro), W(chars));
 
-    r = call(CALLER_POPS, "NewStringPlatform", 2, W(env), W("a\x80"));
-    check((uintptr_t)r == (uintptr_t)&new_string && new_string_length == 2 &&
-              new_string_chars[0] == 'a' && new_string_chars[1] == 0x20AC,
+    r = Call(CALLER_POPS, "NewStringPlatform", 2, W(env), W("a\x80"));
+    Check((uintptr_t)r == (uintptr_t)&newString && newStringLength == 2 &&
+              newStringChars[0] == 'a' && newStringChars[1] == 0x20AC,
           "NewStringPlatform");
 
     printf("%d checks, %d failed\n", checks, failures);

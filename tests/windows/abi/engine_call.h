@@ -7,13 +7,13 @@
 
 #include <morvant/engine.h>
 
-typedef struct engine_call {
+typedef struct EngineCall {
     const char *entry;
     int argc;
     uint32_t arg[6];
-    morvant_engine_value value;
-} engine_call;
+    MorvantEngineValue value;
+} EngineCall;
 
-typedef engine_call *(MORVANT_ENGINE_CALL *engine_last_call_fn)(void);
+typedef EngineCall *(MORVANT_ENGINE_CALL *EngineLastCallFn)(void);
 
 #endif

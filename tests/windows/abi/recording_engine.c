@@ -7,12 +7,14 @@
 
 #define ENGINE_EXPORT __declspec(dllexport)
 
-static engine_call last;
+static EngineCall last;
 
 /* The record of the last call; the test clears it before each call. */
-ENGINE_EXPORT engine_call *MORVANT_ENGINE_CALL engine_last_call(void) { return &last; }
+ENGINE_EXPORT EngineCall *MORVANT_ENGINE_CALL EngineLastCall(void) {
+    return &last;
+}
 
-static int record(const char *entry, int argc, const uint32_t *arg, int result) {
+static int Record(const char *entry, int argc, const uint32_t *arg, int result) {
     memset(&last, 0, sizeof last);
     last.entry = entry;
     last.argc = argc;
@@ -20,13 +22,15 @@ static int record(const char *entry, int argc, const uint32_t *arg, int result) 
     return result;
 }
 
-ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_Create(void) { return record("VLC_Create", 0, NULL, 7); }
+ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_Create(void) {
+    return Record("VLC_Create", 0, NULL, 7);
+}
 
 /* Each one-argument entry point answers 100 plus its number. */
-#define OBJECT_ENTRY(name, n)                                      \
-    ENGINE_EXPORT int MORVANT_ENGINE_CALL name(int object) {       \
-        uint32_t a[1] = {(uint32_t)object};                        \
-        return record(#name, 1, a, 100 + (n));                     \
+#define OBJECT_ENTRY(name, n)                                \
+    ENGINE_EXPORT int MORVANT_ENGINE_CALL name(int object) { \
+        uint32_t a[1] = {(uint32_t)object};                  \
+        return Record(#name, 1, a, 100 + (n));               \
     }
 OBJECT_ENTRY(VLC_IsPlaying, 1)
 OBJECT_ENTRY(VLC_Play, 2)
@@ -46,40 +50,43 @@ OBJECT_ENTRY(VLC_Destroy, 15)
 
 ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_VolumeSet(int object, int value) {
     uint32_t a[2] = {(uint32_t)object, (uint32_t)value};
-    return record("VLC_VolumeSet", 2, a, 201);
+    return Record("VLC_VolumeSet", 2, a, 201);
 }
 
 ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_PositionSet(int object, int value) {
     uint32_t a[2] = {(uint32_t)object, (uint32_t)value};
-    return record("VLC_PositionSet", 2, a, 202);
+    return Record("VLC_PositionSet", 2, a, 202);
 }
 
 ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_Init(int object, int count, const char **options) {
     uint32_t a[3] = {(uint32_t)object, (uint32_t)count, (uint32_t)(uintptr_t)options};
-    return record("VLC_Init", 3, a, 203);
+    return Record("VLC_Init", 3, a, 203);
 }
 
 ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_AddTarget(int object, const char *target,
-                                                    const char **options, int option_count,
-                                                    int mode, int position) {
-    uint32_t a[6] = {(uint32_t)object,       (uint32_t)(uintptr_t)target,
-                     (uint32_t)(uintptr_t)options, (uint32_t)option_count,
-                     (uint32_t)mode,         (uint32_t)position};
-    return record("VLC_AddTarget", 6, a, 204);
+                                                    const char **options, int optionCount, int mode,
+                                                    int position) {
+    uint32_t a[6] = {(uint32_t)object,
+                     (uint32_t)(uintptr_t)target,
+                     (uint32_t)(uintptr_t)options,
+                     (uint32_t)optionCount,
+                     (uint32_t)mode,
+                     (uint32_t)position};
+    return Record("VLC_AddTarget", 6, a, 204);
 }
 
 ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_VariableSet(int object, const char *name,
-                                                      morvant_engine_value value) {
+                                                      MorvantEngineValue value) {
     uint32_t a[2] = {(uint32_t)object, (uint32_t)(uintptr_t)name};
-    record("VLC_VariableSet", 2, a, 205);
+    Record("VLC_VariableSet", 2, a, 205);
     last.value = value;
     return 205;
 }
 
 ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_VariableGet(int object, const char *name,
-                                                      morvant_engine_value *value) {
+                                                      MorvantEngineValue *value) {
     uint32_t a[3] = {(uint32_t)object, (uint32_t)(uintptr_t)name, (uint32_t)(uintptr_t)value};
-    record("VLC_VariableGet", 3, a, -5);
-    value->i_int = 1234;
+    Record("VLC_VariableGet", 3, a, -5);
+    value->intValue = 1234;
     return -5;
 }
