@@ -107,8 +107,6 @@ function(morvant_sanitizer_tests)
     endif()
   endforeach()
   morvant_sanitizer_environment()
-  # The end-to-end tests are added in the top directory once it is read.
-  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL morvant_sanitizer_environment)
 endfunction()
 
 # ---- The sanitizer pass of a plain build --------------------------------------
@@ -141,7 +139,7 @@ function(morvant_sanitizer_pass)
     add_test(NAME sanitize.${kind}.build
       COMMAND ${CMAKE_COMMAND} -DSTEP=build -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DTREE=${tree}
               -DKIND=${kind} -DGENERATOR=${CMAKE_GENERATOR} -DBUILD_TYPE=${CMAKE_BUILD_TYPE}
-              -DJOBS=${cores} -P ${driver})
+              -DJOBS=${cores} -DWERROR=${MORVANT_WERROR} -P ${driver})
     set_tests_properties(sanitize.${kind}.build PROPERTIES
       FIXTURES_SETUP sanitize.${kind} TIMEOUT 1800)
     add_test(NAME sanitize.${kind}.suite

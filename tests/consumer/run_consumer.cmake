@@ -30,7 +30,7 @@ endif()
 step("install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} ${config_args})
 step("configure" ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build}
      -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_C_COMPILER=${C_COMPILER}
-     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJAVA_HOME=${JAVA_HOME})
+     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJAVA_HOME=${JAVA_HOME} -DMORVANT_WERROR=${WERROR})
 step("build" ${CMAKE_COMMAND} --build ${build})
 
 find_file(library NAMES libconsumer.so PATHS ${build} NO_DEFAULT_PATH REQUIRED)

@@ -1,6 +1,6 @@
 # Configures and builds the fuzz targets with clang (cmake -P; CXX names it).
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${TREE} -G ${GENERATOR}
-                        -DJNI_INCLUDE=${JNI_INCLUDE}
+                        -DJNI_INCLUDE=${JNI_INCLUDE} -DMORVANT_WERROR=${WERROR}
                 RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "configuring the fuzz targets failed")

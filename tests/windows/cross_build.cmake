@@ -24,13 +24,14 @@ endfunction()
 
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${BUILD_DIR}/morvant ${generator}
     -DCMAKE_TOOLCHAIN_FILE=${toolchain} -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    -DMORVANT_TESTS=OFF -DMORVANT_ADAPTER=OFF -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=${bin})
+    -DMORVANT_TESTS=OFF -DMORVANT_ADAPTER=OFF -DMORVANT_WERROR=${WERROR}
+    -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=${bin})
 run(${CMAKE_COMMAND} --build ${BUILD_DIR}/morvant --target morvant --parallel ${jobs})
 if(NOT EXISTS ${bin}/morvant.dll)
   message(FATAL_ERROR "the build made no ${bin}/morvant.dll")
 endif()
 
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/windows/abi -B ${BUILD_DIR}/abi ${generator}
-    -DCMAKE_TOOLCHAIN_FILE=${toolchain} -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    -DCMAKE_TOOLCHAIN_FILE=${toolchain} -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANT_WERROR=${WERROR}
     -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=${bin})
 run(${CMAKE_COMMAND} --build ${BUILD_DIR}/abi --parallel ${jobs})

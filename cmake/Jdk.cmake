@@ -1,0 +1,20 @@
+# The JDK the library is built against and the tests run on: the one JAVA_HOME
+# names; without JAVA_HOME, Debian's JDK 17 for the target's architecture when
+# it is installed; otherwise whatever FindJNI and FindJava find.
+if(NOT DEFINED ENV{JAVA_HOME})
+  set(_morvant_debian_arch ${CMAKE_SYSTEM_PROCESSOR})
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+    set(_morvant_debian_arch amd64)
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+    set(_morvant_debian_arch arm64)
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^i[3-6]86$")
+    set(_morvant_debian_arch i386)
+  endif()
+  if(EXISTS /usr/lib/jvm/java-17-openjdk-${_morvant_debian_arch})
+    set(ENV{JAVA_HOME} /usr/lib/jvm/java-17-openjdk-${_morvant_debian_arch})
+  endif()
+  unset(_morvant_debian_arch)
+endif()
+find_package(JNI REQUIRED)
+find_package(Java 17 REQUIRED COMPONENTS Development)
+include(UseJava)

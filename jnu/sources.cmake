@@ -1,0 +1,17 @@
+# The utility layer's sources. The char maps are one list of their own: the
+# native tests compile them in too (their functions are hidden in the
+# library), and so does the separately built fuzz project, which includes
+# this file.
+set(MORVANT_CHAR_MAPS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/char_maps.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/char_maps_x86.cpp)
+set(MORVANT_JNU_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/throw_call.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/class_cache.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/encoding.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/encode.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/decode.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fields.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/objects.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/diagnostics.cpp
+  ${MORVANT_CHAR_MAPS_SOURCES})
