@@ -62,7 +62,7 @@ constexpr Windows1252Pages Windows1252Pages = MakeWindows1252Pages();
 
 const CharMapPath &SelectCharMaps() noexcept {
 #if MORVANT_CHAR_MAPS_X86
-    return Avx2Usable() ? Avx2CharMaps : Sse2CharMaps;
+    return Avx2Usable() ? Avx2CharMaps : Sse2Usable() ? Sse2CharMaps : ScalarCharMaps;
 #else
     return ScalarCharMaps;
 #endif

@@ -9,10 +9,21 @@
 
 #include <cstddef>
 
-// SSE2 is the x86-64 baseline; 32-bit builds have it only when the compiler
-// targets it (MinGW i686 does not by default), and then use the scalar path.
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__) && defined(__GNUC__)
+// SSE2 is the x86-64 baseline. 32-bit builds target processors without it
+// (MinGW i686 and Debian i386 by default): their vector functions carry target
+// attributes of their own and run only where cpuid reports SSE2.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #define MORVANT_CHAR_MAPS_X86 1
+#define MORVANT_SSE2 __attribute__((target("sse2")))
+#define MORVANT_AVX2 __attribute__((target("avx2")))
+// On 32-bit x86 a caller may leave the stack only 4-byte aligned (the Windows
+// convention, and code of other compilers): the vector entry points realign it
+// before anything spills a vector there.
+#if defined(__i386__)
+#define MORVANT_REALIGN __attribute__((force_align_arg_pointer))
+#else
+#define MORVANT_REALIGN
+#endif
 #else
 #define MORVANT_CHAR_MAPS_X86 0
 #endif
@@ -34,8 +45,9 @@ struct CharMapPath {
 
 extern const CharMapPath ScalarCharMaps;
 #if MORVANT_CHAR_MAPS_X86
-extern const CharMapPath Sse2CharMaps;
+extern const CharMapPath Sse2CharMaps;  // only where Sse2Usable()
 extern const CharMapPath Avx2CharMaps;  // only where Avx2Usable()
+bool Sse2Usable() noexcept;
 bool Avx2Usable() noexcept;
 #endif
 

@@ -3,6 +3,10 @@
 // overlapping the one before it (each element depends only on its own input
 // unit, so the overlap rewrites the same values). Inputs shorter than one
 // vector go to the narrower path or to the scalar loop.
+//
+// Every function carries its instruction set as a target attribute, so that a
+// 32-bit build for processors without SSE2 still holds these paths, taken only
+// where cpuid reports them.
 #include "char_maps_paths.h"
 
 #if MORVANT_CHAR_MAPS_X86
@@ -10,7 +14,7 @@
 #include <cpuid.h>
 #include <immintrin.h>
 
-#define MORVANT_AVX2 __attribute__((target("avx2")))
+#define MORVANT_COLD __attribute__((noinline, cold))
 
 namespace morvant::jnu {
 namespace {
@@ -25,27 +29,47 @@ constexpr short HighBits(unsigned Limit) {
 
 // ---- SSE2 -------------------------------------------------------------------
 
-inline __m128i Load128(const void *p) {
+MORVANT_SSE2 inline __m128i Load128(const void *p) {
     return _mm_loadu_si128(static_cast<const __m128i *>(p));
 }
-inline void Store128(void *p, __m128i v) {
+MORVANT_SSE2 inline void Store128(void *p, __m128i v) {
     _mm_storeu_si128(static_cast<__m128i *>(p), v);
 }
 
-inline __m128i Select128(__m128i mask, __m128i ifSet, __m128i ifClear) {
+MORVANT_SSE2 inline __m128i Select128(__m128i mask, __m128i ifSet, __m128i ifClear) {
     return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
 }
 
 // '?' in place of every unit at or above Limit; what stays fits a byte.
 template <unsigned Limit>
-inline __m128i ClampUnits128(__m128i v) {
+MORVANT_SSE2 inline __m128i ClampUnits128(__m128i v) {
     const __m128i inRange =
         _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(HighBits(Limit))), _mm_setzero_si128());
     return Select128(inRange, v, _mm_set1_epi16('?'));
 }
 
+// Whether every unit of a and b lies below Limit: one test for the block.
 template <unsigned Limit>
-inline void Narrow16Sse2(const jchar *in, char *out) {
+MORVANT_SSE2 inline bool Below128(__m128i a, __m128i b) {
+    const __m128i high = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(HighBits(Limit)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF;
+}
+
+// Blocks whose every unit maps to itself pack at once; the others go out of
+// line, so that the loop keeps its registers for the common case.
+template <unsigned Limit, void (*Slow)(const jchar *, char *)>
+MORVANT_SSE2 inline void Narrow16Sse2(const jchar *in, char *out) {
+    const __m128i a = Load128(in);
+    const __m128i b = Load128(in + 8);
+    if (__builtin_expect(Below128<Limit>(a, b), 1)) {
+        Store128(out, _mm_packus_epi16(a, b));
+    } else {
+        Slow(in, out);
+    }
+}
+
+template <unsigned Limit>
+MORVANT_SSE2 MORVANT_COLD void Clamp16Sse2(const jchar *in, char *out) {
     Store128(out, _mm_packus_epi16(ClampUnits128<Limit>(Load128(in)),
                                    ClampUnits128<Limit>(Load128(in + 8))));
 }
@@ -59,7 +83,7 @@ inline void PatchWindows1252(const jchar *in, char *out, unsigned above) {
     }
 }
 
-inline void Narrow16Windows1252Sse2(const jchar *in, char *out) {
+MORVANT_SSE2 MORVANT_COLD void Patch16Windows1252Sse2(const jchar *in, char *out) {
     const __m128i a = Load128(in);
     const __m128i b = Load128(in + 8);
     const __m128i high = _mm_set1_epi16(HighBits(0x100));
@@ -71,28 +95,32 @@ inline void Narrow16Windows1252Sse2(const jchar *in, char *out) {
         in, out, ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(aLow, bLow))) & 0xFFFFu);
 }
 
-inline void Widen16Store(__m128i bytes, jchar *out) {
+constexpr auto Narrow16Latin1Sse2 = Narrow16Sse2<0x100, Clamp16Sse2<0x100>>;
+constexpr auto Narrow16AsciiSse2 = Narrow16Sse2<0x80, Clamp16Sse2<0x80>>;
+constexpr auto Narrow16Windows1252Sse2 = Narrow16Sse2<0x100, Patch16Windows1252Sse2>;
+
+MORVANT_SSE2 inline void Widen16Store(__m128i bytes, jchar *out) {
     const __m128i zero = _mm_setzero_si128();
     Store128(out, _mm_unpacklo_epi8(bytes, zero));
     Store128(out + 8, _mm_unpackhi_epi8(bytes, zero));
 }
 
-inline void Widen16Latin1Sse2(const char *in, jchar *out) {
+MORVANT_SSE2 inline void Widen16Latin1Sse2(const char *in, jchar *out) {
     Widen16Store(Load128(in), out);
 }
 
-inline void Widen16AsciiSse2(const char *in, jchar *out) {
+MORVANT_SSE2 inline void Widen16AsciiSse2(const char *in, jchar *out) {
     const __m128i v = Load128(in);
     const __m128i high = _mm_cmplt_epi8(v, _mm_setzero_si128());  // bytes 0x80..0xFF
     Widen16Store(Select128(high, _mm_set1_epi8('?'), v), out);
 }
 
 // Bytes 0x80..0x9F are the signed bytes below -96.
-inline bool HasWindows1252High128(__m128i v) {
+MORVANT_SSE2 inline bool HasWindows1252High128(__m128i v) {
     return _mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(-96))) != 0;
 }
 
-inline void Widen16Windows1252Sse2(const char *in, jchar *out) {
+MORVANT_SSE2 inline void Widen16Windows1252Sse2(const char *in, jchar *out) {
     const __m128i v = Load128(in);
     if (HasWindows1252High128(v)) {
         ScalarWidenWindows1252(in, 16, out);
@@ -103,7 +131,7 @@ inline void Widen16Windows1252Sse2(const char *in, jchar *out) {
 
 template <std::size_t Width, typename In, typename Out, void (*Block)(const In *, Out *),
           void (*Short)(const In *, std::size_t, Out *) noexcept>
-void Sse2Blocks(const In *in, std::size_t n, Out *out) noexcept {
+MORVANT_SSE2 MORVANT_REALIGN void Sse2Blocks(const In *in, std::size_t n, Out *out) noexcept {
     if (n < Width) {
         Short(in, n, out);
         return;
@@ -182,7 +210,7 @@ MORVANT_AVX2 inline void Widen32Windows1252Avx2(const char *in, jchar *out) {
 template <typename In, typename Out, void (*Block32)(const In *, Out *),
           void (*Block16)(const In *, Out *),
           void (*Short)(const In *, std::size_t, Out *) noexcept>
-MORVANT_AVX2 void Avx2Blocks(const In *in, std::size_t n, Out *out) noexcept {
+MORVANT_AVX2 MORVANT_REALIGN void Avx2Blocks(const In *in, std::size_t n, Out *out) noexcept {
     if (n < 32) {
         if (n < 16) {
             Short(in, n, out);
@@ -200,8 +228,8 @@ MORVANT_AVX2 void Avx2Blocks(const In *in, std::size_t n, Out *out) noexcept {
 // ---- The paths ----------------------------------------------------------------
 
 constexpr auto Sse2NarrowLatin1 =
-    Sse2Blocks<16, jchar, char, Narrow16Sse2<0x100>, ScalarNarrowLatin1>;
-constexpr auto Sse2NarrowAscii = Sse2Blocks<16, jchar, char, Narrow16Sse2<0x80>, ScalarNarrowAscii>;
+    Sse2Blocks<16, jchar, char, Narrow16Latin1Sse2, ScalarNarrowLatin1>;
+constexpr auto Sse2NarrowAscii = Sse2Blocks<16, jchar, char, Narrow16AsciiSse2, ScalarNarrowAscii>;
 constexpr auto Sse2NarrowWindows1252 =
     Sse2Blocks<16, jchar, char, Narrow16Windows1252Sse2, ScalarNarrowWindows1252>;
 constexpr auto Sse2WidenLatin1 = Sse2Blocks<16, char, jchar, Widen16Latin1Sse2, ScalarWidenLatin1>;
@@ -210,9 +238,9 @@ constexpr auto Sse2WidenWindows1252 =
     Sse2Blocks<16, char, jchar, Widen16Windows1252Sse2, ScalarWidenWindows1252>;
 
 constexpr auto Avx2NarrowLatin1 =
-    Avx2Blocks<jchar, char, Narrow32Avx2<0x100>, Narrow16Sse2<0x100>, ScalarNarrowLatin1>;
+    Avx2Blocks<jchar, char, Narrow32Avx2<0x100>, Narrow16Latin1Sse2, ScalarNarrowLatin1>;
 constexpr auto Avx2NarrowAscii =
-    Avx2Blocks<jchar, char, Narrow32Avx2<0x80>, Narrow16Sse2<0x80>, ScalarNarrowAscii>;
+    Avx2Blocks<jchar, char, Narrow32Avx2<0x80>, Narrow16AsciiSse2, ScalarNarrowAscii>;
 constexpr auto Avx2NarrowWindows1252 = Avx2Blocks<jchar, char, Narrow32Windows1252Avx2,
                                                   Narrow16Windows1252Sse2, ScalarNarrowWindows1252>;
 constexpr auto Avx2WidenLatin1 =
@@ -236,6 +264,15 @@ const CharMapPath Avx2CharMaps = {
 
 // cpuid and xgetbv asked directly: the compiler's __builtin_cpu_supports
 // brings in a runtime constructor that would run when the library loads.
+bool Sse2Usable() noexcept {
+#if defined(__x86_64__)
+    return true;
+#else
+    unsigned a, b, c, d;
+    return __get_cpuid(1, &a, &b, &c, &d) && (d & bit_SSE2) != 0;
+#endif
+}
+
 bool Avx2Usable() noexcept {
     unsigned a, b, c, d;
     if (!__get_cpuid(1, &a, &b, &c, &d)) return false;

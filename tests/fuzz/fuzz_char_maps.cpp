@@ -145,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     };
     CheckAll(pathMaps(ScalarCharMaps), data, size);
 #if MORVANT_CHAR_MAPS_X86
-    CheckAll(pathMaps(Sse2CharMaps), data, size);
+    if (Sse2Usable()) CheckAll(pathMaps(Sse2CharMaps), data, size);
     if (Avx2Usable()) CheckAll(pathMaps(Avx2CharMaps), data, size);
 #endif
 #endif

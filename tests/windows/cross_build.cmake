@@ -35,3 +35,9 @@ run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/windows/abi -B ${BUILD_DIR}/abi ${ge
     -DCMAKE_TOOLCHAIN_FILE=${toolchain} -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANT_WERROR=${WERROR}
     -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=${bin})
 run(${CMAKE_COMMAND} --build ${BUILD_DIR}/abi --parallel ${jobs})
+
+# The char-map path test: the library's char-map sources with its build type.
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/char_maps -B ${BUILD_DIR}/char_maps ${generator}
+    -DCMAKE_TOOLCHAIN_FILE=${toolchain} -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANT_WERROR=${WERROR}
+    -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=${bin})
+run(${CMAKE_COMMAND} --build ${BUILD_DIR}/char_maps --parallel ${jobs})

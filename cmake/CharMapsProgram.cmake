@@ -1,0 +1,25 @@
+# Set-up of a stand-alone program built from the library's char-map sources
+# (tests/char_maps, bench/kernels) for this machine or a cross target: the
+# JNI headers of the target, the library's warnings, and on Windows the C and
+# C++ runtimes linked in as in morvant.dll, so that Wine needs no other DLL.
+# Include it after project(); it sets MORVANT_SOURCE_DIR.
+set(CMAKE_CXX_STANDARD 17)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+
+get_filename_component(MORVANT_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+if(WIN32)
+  include(${MORVANT_SOURCE_DIR}/cmake/Windows.cmake)
+  add_link_options(-static-libgcc -static-libstdc++ -static)
+else()
+  include(${MORVANT_SOURCE_DIR}/cmake/Jdk.cmake)
+  include_directories(SYSTEM ${JNI_INCLUDE_DIRS})
+endif()
+add_compile_options(-Wall -Wextra)
+option(MORVANT_WERROR "Treat compiler warnings as errors" OFF)
+if(MORVANT_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+include(${MORVANT_SOURCE_DIR}/jnu/sources.cmake)
+include_directories(${MORVANT_SOURCE_DIR}/jnu)
