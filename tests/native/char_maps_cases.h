@@ -181,17 +181,21 @@ inline void RandomInputsOfEveryLengthAndAlignment(const CharMapPath &path, Repor
     }
 }
 
-// One unit the fast block check must catch, at every place of a block, in an
-// input otherwise inside the range.
+// One unit that a block's fast test must refuse, in an input otherwise
+// inside the range: at every place of a block (its first unit, its last, in
+// each 16-unit half of a 32-unit block), in the first, a middle and the last,
+// overlapping block, with the input at 0 and 8 bytes past its start.
 inline void ASingleOutOfRangeUnitAnywhere(const CharMapPath &path, Report report) {
-    for (std::size_t n : {16, 32, 47, 64, 65}) {
-        for (std::size_t at = 0; at < n; ++at) {
-            for (jchar odd : {jchar{0x80}, jchar{0x100}, jchar{0x20AC}, jchar{0x8000}}) {
-                std::vector<jchar> units(n, 'a');
-                units[at] = odd;
-                std::vector<char> bytes(n, 'a');
-                bytes[at] = static_cast<char>(odd == 0x100 ? 0x9F : odd & 0xFF);
-                ExpectSameAll(path, units, bytes, 0, n, report);
+    for (std::size_t n : {16, 32, 47, 64, 65, 100}) {
+        for (std::size_t start : {0, 4}) {
+            for (std::size_t at = 0; at < n; ++at) {
+                for (jchar odd : {jchar{0x80}, jchar{0x100}, jchar{0x20AC}, jchar{0x8000}}) {
+                    std::vector<jchar> units(start + n, 'a');
+                    units[start + at] = odd;
+                    std::vector<char> bytes(start + n, 'a');
+                    bytes[start + at] = static_cast<char>(odd == 0x100 ? 0x9F : odd & 0xFF);
+                    ExpectSameAll(path, units, bytes, start, n, report);
+                }
             }
         }
     }

@@ -1,0 +1,179 @@
+// The SSE2 blocks and loops shared by the SSE2 and AVX2 paths (the AVX2 path
+// does inputs of 16 to 31 units in SSE2 blocks).
+//
+// Inputs are walked in whole vectors; the last, partial vector is done again
+// as the vector that ends at the last unit, overlapping the one before it
+// (each element depends only on its own input unit, so the overlap rewrites
+// the same values). A fast block maps a block whose every unit maps to itself
+// in a few instructions and refuses any other; from the first block it
+// refuses, the rest of the input goes out of line to a loop of blocks that map
+// every unit (clamp to '?', the windows-1252 tables), so that the fast loop
+// keeps its registers and text with frequent unmappable units keeps a
+// branch-free loop.
+#ifndef MORVANT_JNU_CHAR_MAPS_X86_H
+#define MORVANT_JNU_CHAR_MAPS_X86_H
+
+#include "char_maps_paths.h"
+
+#if MORVANT_CHAR_MAPS_X86
+
+#include <immintrin.h>
+
+#define MORVANT_COLD __attribute__((noinline, cold))
+
+namespace morvant::jnu::x86 {
+
+template <typename In, typename Out>
+using Loop = void (*)(const In *, std::size_t, Out *) noexcept;
+
+// The bits of a unit at or above limit (a power of two up to 0x100).
+constexpr short HighBits(unsigned Limit) {
+    return static_cast<short>(0xFFFFu & ~(Limit - 1u));
+}
+
+// The units above U+00FF go through the table one by one, by the bits of a
+// mask with one bit per unit.
+inline void PatchWindows1252(const jchar *in, char *out, unsigned above) {
+    for (; above != 0; above &= above - 1) {
+        const int i = __builtin_ctz(above);
+        out[i] = Windows1252Byte(in[i]);
+    }
+}
+
+// A block of bytes with one in 0x80..0x9F: the windows-1252 table.
+template <std::size_t N>
+inline void TableWiden(const char *in, jchar *out) {
+    ScalarWidenWindows1252(in, N, out);
+}
+
+MORVANT_SSE2 inline __m128i Load128(const void *p) {
+    return _mm_loadu_si128(static_cast<const __m128i *>(p));
+}
+MORVANT_SSE2 inline void Store128(void *p, __m128i v) {
+    _mm_storeu_si128(static_cast<__m128i *>(p), v);
+}
+
+MORVANT_SSE2 inline __m128i Select128(__m128i mask, __m128i ifSet, __m128i ifClear) {
+    return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
+}
+
+// ---- Narrowing: 16 units ----------------------------------------------------
+
+template <unsigned Limit>
+MORVANT_SSE2 inline bool Pack16Sse2(const jchar *in, char *out) {
+    const __m128i a = Load128(in);
+    const __m128i b = Load128(in + 8);
+    const __m128i high = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(HighBits(Limit)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) return false;
+    Store128(out, _mm_packus_epi16(a, b));
+    return true;
+}
+
+// '?' in place of every unit at or above Limit; what stays fits a byte.
+template <unsigned Limit>
+MORVANT_SSE2 inline __m128i ClampUnits128(__m128i v) {
+    const __m128i inRange =
+        _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(HighBits(Limit))), _mm_setzero_si128());
+    return Select128(inRange, v, _mm_set1_epi16('?'));
+}
+
+template <unsigned Limit>
+MORVANT_SSE2 inline void Clamp16Sse2(const jchar *in, char *out) {
+    Store128(out, _mm_packus_epi16(ClampUnits128<Limit>(Load128(in)),
+                                   ClampUnits128<Limit>(Load128(in + 8))));
+}
+
+MORVANT_SSE2 inline void Patch16Windows1252Sse2(const jchar *in, char *out) {
+    const __m128i a = Load128(in);
+    const __m128i b = Load128(in + 8);
+    const __m128i high = _mm_set1_epi16(HighBits(0x100));
+    const __m128i aLow = _mm_cmpeq_epi16(_mm_and_si128(a, high), _mm_setzero_si128());
+    const __m128i bLow = _mm_cmpeq_epi16(_mm_and_si128(b, high), _mm_setzero_si128());
+    const __m128i q = _mm_set1_epi16('?');
+    Store128(out, _mm_packus_epi16(Select128(aLow, a, q), Select128(bLow, b, q)));
+    PatchWindows1252(
+        in, out, ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(aLow, bLow))) & 0xFFFFu);
+}
+
+// ---- Widening: 16 bytes -------------------------------------------------------
+
+MORVANT_SSE2 inline void Widen16Store(__m128i bytes, jchar *out) {
+    const __m128i zero = _mm_setzero_si128();
+    Store128(out, _mm_unpacklo_epi8(bytes, zero));
+    Store128(out + 8, _mm_unpackhi_epi8(bytes, zero));
+}
+
+MORVANT_SSE2 inline bool AsciiBytes128(__m128i v) {
+    return _mm_movemask_epi8(v) == 0;
+}
+// Bytes 0x80..0x9F are the signed bytes below -96.
+MORVANT_SSE2 inline bool Windows1252SelfBytes128(__m128i v) {
+    return _mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(-96))) == 0;
+}
+MORVANT_SSE2 inline bool AnyBytes128(__m128i) {
+    return true;
+}
+
+// Widens a block whose every byte passes Self as Latin-1 does.
+template <bool (*Self)(__m128i)>
+MORVANT_SSE2 inline bool Extend16Sse2(const char *in, jchar *out) {
+    const __m128i v = Load128(in);
+    if (!Self(v)) return false;
+    Widen16Store(v, out);
+    return true;
+}
+
+MORVANT_SSE2 inline void Replace16Sse2(const char *in, jchar *out) {
+    const __m128i v = Load128(in);
+    const __m128i high = _mm_cmplt_epi8(v, _mm_setzero_si128());  // bytes 0x80..0xFF
+    Widen16Store(Select128(high, _mm_set1_epi8('?'), v), out);
+}
+
+MORVANT_SSE2 inline void Widen16Latin1Sse2(const char *in, jchar *out) {
+    Widen16Store(Load128(in), out);
+}
+
+MORVANT_SSE2 inline void Widen16Windows1252Sse2(const char *in, jchar *out) {
+    if (!Extend16Sse2<Windows1252SelfBytes128>(in, out)) TableWiden<16>(in, out);
+}
+
+// ---- Loops ----------------------------------------------------------------------
+
+// Every block of an input of at least Width units with Block.
+template <std::size_t Width, typename In, typename Out, void (*Block)(const In *, Out *)>
+MORVANT_SSE2 MORVANT_COLD void Sse2Rest(const In *in, std::size_t n, Out *out) noexcept {
+    std::size_t i = 0;
+    for (; i + Width <= n; i += Width) Block(in + i, out + i);
+    if (i < n) Block(in + n - Width, out + n - Width);
+}
+
+template <std::size_t Width, typename In, typename Out, bool (*Fast)(const In *, Out *),
+          Loop<In, Out> Rest, Loop<In, Out> Short>
+MORVANT_SSE2 MORVANT_REALIGN void Sse2Blocks(const In *in, std::size_t n, Out *out) noexcept {
+    if (n < Width) return Short(in, n, out);
+    std::size_t i = 0;
+    for (; i + Width <= n; i += Width) {
+        if (__builtin_expect(!Fast(in + i, out + i), 0)) return Rest(in + i, n - i, out + i);
+    }
+    if (i < n && !Fast(in + n - Width, out + n - Width))
+        Rest(in + n - Width, Width, out + n - Width);
+}
+
+// The 16-unit fast blocks of each mapping and their rest loops.
+constexpr auto Pack16Latin1 = Pack16Sse2<0x100>;
+constexpr auto Pack16Ascii = Pack16Sse2<0x80>;
+constexpr auto Rest16Latin1 = Sse2Rest<16, jchar, char, Clamp16Sse2<0x100>>;
+constexpr auto Rest16Ascii = Sse2Rest<16, jchar, char, Clamp16Sse2<0x80>>;
+constexpr auto Rest16Windows1252 = Sse2Rest<16, jchar, char, Patch16Windows1252Sse2>;
+constexpr auto Extend16Latin1 = Extend16Sse2<AnyBytes128>;
+constexpr auto Extend16Ascii = Extend16Sse2<AsciiBytes128>;
+constexpr auto Extend16Windows1252 = Extend16Sse2<Windows1252SelfBytes128>;
+// Never reached (every byte is Latin-1), but a loop like the others.
+constexpr auto Rest16WidenLatin1 = Sse2Rest<16, char, jchar, Widen16Latin1Sse2>;
+constexpr auto Rest16WidenAscii = Sse2Rest<16, char, jchar, Replace16Sse2>;
+constexpr auto Rest16WidenWindows1252 = Sse2Rest<16, char, jchar, Widen16Windows1252Sse2>;
+
+}  // namespace morvant::jnu::x86
+
+#endif
+#endif
