@@ -28,8 +28,8 @@ template <unsigned Limit>
 MORVANT_AVX2 inline bool Pack32Avx2(const jchar *in, char *out) {
     const __m256i a = Load256(in);
     const __m256i b = Load256(in + 16);
-    if (!_mm256_testz_si256(_mm256_or_si256(a, b), _mm256_set1_epi16(HighBits(Limit))))
-        return false;
+    const __m256i high = _mm256_set1_epi16(HighBits(Limit));
+    if (__builtin_expect(!_mm256_testz_si256(_mm256_or_si256(a, b), high), 0)) return false;
     Pack32Store(a, b, out);
     return true;
 }
@@ -79,7 +79,7 @@ MORVANT_AVX2 inline bool Windows1252SelfBytes256(const char *in) {
 // Widens a block whose every byte passes Self as Latin-1 does.
 template <bool (*Self)(const char *)>
 MORVANT_AVX2 inline bool Extend32Avx2(const char *in, jchar *out) {
-    if (!Self(in)) return false;
+    if (__builtin_expect(!Self(in), 0)) return false;
     Extend32Store(in, out);
     return true;
 }

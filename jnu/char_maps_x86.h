@@ -64,7 +64,9 @@ MORVANT_SSE2 inline bool Pack16Sse2(const jchar *in, char *out) {
     const __m128i a = Load128(in);
     const __m128i b = Load128(in + 8);
     const __m128i high = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(HighBits(Limit)));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) return false;
+    if (__builtin_expect(_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF,
+                         0))
+        return false;
     Store128(out, _mm_packus_epi16(a, b));
     return true;
 }
@@ -118,7 +120,7 @@ MORVANT_SSE2 inline bool AnyBytes128(__m128i) {
 template <bool (*Self)(__m128i)>
 MORVANT_SSE2 inline bool Extend16Sse2(const char *in, jchar *out) {
     const __m128i v = Load128(in);
-    if (!Self(v)) return false;
+    if (__builtin_expect(!Self(v), 0)) return false;
     Widen16Store(v, out);
     return true;
 }
