@@ -9,6 +9,7 @@
 
 #include <morvant/jnu.h>
 #include "bench.h"
+#include "embedded_jvm.h"
 
 namespace morvant::bench {
 namespace {
@@ -21,19 +22,6 @@ constexpr Mode Modes[] = {
     {"cp1252", "Cp1252", "windows-1252"},
     {"general", "UTF-8", "UTF-8"},
 };
-
-void SetProperty(JNIEnv *env, const char *key, const char *value) {
-    jclass system = env->FindClass("java/lang/System");
-    jmethodID set = env->GetStaticMethodID(
-        system, "setProperty", "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;");
-    jstring k = env->NewStringUTF(key);
-    jstring v = env->NewStringUTF(value);
-    env->DeleteLocalRef(env->CallStaticObjectMethod(system, set, k, v));
-    if (env->ExceptionCheck()) Fail("System.setProperty threw");
-    env->DeleteLocalRef(v);
-    env->DeleteLocalRef(k);
-    env->DeleteLocalRef(system);
-}
 
 // The first conversion fixes the mode; U+20AC shows which one it fixed.
 void CheckMode(JNIEnv *env, const Mode &mode) {
@@ -98,24 +86,15 @@ int main(int argc, char **argv) {
         return 2;
     }
 
-    std::string classpath = std::string("-Djava.class.path=") + MORVANT_BENCH_CLASSPATH;
-    JavaVMOption options[] = {
-        {const_cast<char *>(classpath.c_str()), nullptr},
-        {const_cast<char *>("-Xms1g"), nullptr},
-        {const_cast<char *>("-Xmx1g"), nullptr},
-        {const_cast<char *>("-XX:+AlwaysPreTouch"), nullptr},
-    };
-    JavaVMInitArgs vmArgs{};
-    vmArgs.version = JNI_VERSION_1_8;
-    vmArgs.nOptions = static_cast<jint>(std::size(options));
-    vmArgs.options = options;
     JavaVM *vm = nullptr;
-    void *env = nullptr;
-    if (JNI_CreateJavaVM(&vm, &env, &vmArgs) != JNI_OK) Fail("cannot create the JVM");
-    theEnv = static_cast<JNIEnv *>(env);
+    if (!morvant::test::StartJvm({std::string("-Djava.class.path=") + MORVANT_BENCH_CLASSPATH,
+                                  "-Xms1g", "-Xmx1g", "-XX:+AlwaysPreTouch"},
+                                 &vm, &theEnv))
+        Fail("cannot create the JVM");
 
     if (mode != nullptr) {
-        SetProperty(theEnv, "sun.jnu.encoding", mode->property);
+        morvant::test::SetSystemProperty(theEnv, "sun.jnu.encoding", mode->property);
+        if (theEnv->ExceptionCheck()) Fail("System.setProperty threw");
         CheckMode(theEnv, *mode);
         RegisterStringBenchmarks(*mode);
     } else {

@@ -1,5 +1,5 @@
 // Encoding and decoding in one mode, each next to its references:
-//   encode/<mode>/<stored>/<chars>/{jnu,memcpy,utfchars,getbytes,floor}
+//   encode/<mode>/<stored>/<chars>/{jnu,memcpy,floorloop,utfchars,getbytes,floor}
 //   decode/<mode>/<bytes>/{jnu,newstring,newstringutf}
 // <stored> is how the JVM keeps the string: latin1, or utf16 when one
 // character lies above U+00FF.
@@ -11,12 +11,24 @@
 
 #include <morvant/jnu.h>
 #include "bench.h"
+#include "char_maps_paths.h"
+#include "kernel_floor.h"
 
 namespace morvant::bench {
 namespace {
 
 constexpr std::size_t EncodeSizes[] = {16, 64, 256, 4096, 1 << 20};
 constexpr std::size_t DecodeSizes[] = {16, 512, 513, 4096, 1 << 20};
+
+// The floor loop of the widest instruction set here: reads 2n bytes, writes n,
+// maps nothing.
+jnu::NarrowFn NarrowFloor() {
+#if MORVANT_CHAR_MAPS_X86
+    return jnu::Avx2Usable() ? NarrowFloorAvx2 : NarrowFloorSse2;
+#else
+    return jnu::ScalarNarrowLatin1;
+#endif
+}
 
 struct AlignedFree {
     void operator()(void *p) const { std::free(p); }
@@ -91,6 +103,15 @@ void RegisterEncode(const Mode &mode, std::size_t n, bool utf16) {
         }
     });
 
+    // The memory limit of a narrowing: 2n bytes read, n written.
+    Add(prefix + "floorloop", [src, dst, n](benchmark::State &state) {
+        const jnu::NarrowFn floor = NarrowFloor();
+        for (auto _ : state) {
+            floor(reinterpret_cast<const jchar *>(src->get()), n, dst->get());
+            benchmark::ClobberMemory();
+        }
+    });
+
     Add(prefix + "utfchars", [str](benchmark::State &state) {
         JNIEnv *env = bench::Env();
         for (auto _ : state) {
@@ -100,16 +121,20 @@ void RegisterEncode(const Mode &mode, std::size_t n, bool utf16) {
         }
     });
 
-    // What the conversion's design costs before any mapping: the JNI calls
-    // it must make and its one allocation.
+    // What the conversion's design costs with no mapping: the JNI calls it
+    // must make, its one allocation, and the floor loop reading the
+    // characters and writing the bytes a conversion writes.
     Add(prefix + "floor", [str](benchmark::State &state) {
         JNIEnv *env = bench::Env();
+        const jnu::NarrowFn floor = NarrowFloor();
         for (auto _ : state) {
             const jsize length = env->GetStringLength(str);
             const jchar *chars = env->GetStringCritical(str, nullptr);
-            void *out = std::malloc(static_cast<std::size_t>(length) + 1);
+            const auto n = static_cast<std::size_t>(length);
+            auto *out = static_cast<char *>(std::malloc(n + 1));
+            floor(chars, n, out);
+            out[n] = '\0';
             benchmark::DoNotOptimize(out);
-            benchmark::DoNotOptimize(chars);
             env->ReleaseStringCritical(str, chars);
             std::free(out);
         }

@@ -4,7 +4,8 @@ add_library(morvant_soak_engine SHARED ${CMAKE_CURRENT_LIST_DIR}/soak_engine.c)
 add_executable(morvant_soak ${CMAKE_CURRENT_LIST_DIR}/soak.cpp)
 add_dependencies(morvant_soak morvant_java morvant_soak_engine)
 target_link_libraries(morvant_soak PRIVATE morvant ${JAVA_JVM_LIBRARY})
-target_include_directories(morvant_soak PRIVATE ${JNI_INCLUDE_DIRS})
+target_include_directories(morvant_soak PRIVATE ${JNI_INCLUDE_DIRS}
+                           ${PROJECT_SOURCE_DIR}/tests/native)
 get_target_property(MORVANT_SOAK_JAR morvant_java JAR_FILE)
 target_compile_definitions(morvant_soak PRIVATE
   MORVANT_SOAK_CLASSPATH="${MORVANT_SOAK_JAR}"

@@ -15,6 +15,8 @@
 
 #include <morvant/jnu.h>
 
+#include "embedded_jvm.h"
+
 extern "C" {
 JNIEXPORT jint JNICALL Java_org_tessaline_ihm_mediaplayer_WVLC_Morvant_VLC_1LoadLibrary(JNIEnv *,
                                                                                         jclass,
@@ -59,23 +61,16 @@ int main(int argc, char **argv) {
         return 2;
     }
     const long calls = argc > 2 ? std::atol(argv[2]) : 1000000;
-    std::string classpath = std::string("-Djava.class.path=") + MORVANT_SOAK_CLASSPATH;
-    std::string encoding = std::string("-Dsun.jnu.encoding=") + argv[1];
     // A small fixed Java heap: its garbage (the general path's byte arrays,
     // the new strings) stops adding pages early, and what grows after is
     // native memory.
-    JavaVMOption options[5] = {{const_cast<char *>(classpath.c_str()), nullptr},
-                               {const_cast<char *>(encoding.c_str()), nullptr},
-                               {const_cast<char *>("-Xms64m"), nullptr},
-                               {const_cast<char *>("-Xmx64m"), nullptr},
-                               {const_cast<char *>(argc > 3 ? argv[3] : "-Xss2m"), nullptr}};
-    JavaVMInitArgs args{};
-    args.version = JNI_VERSION_1_8;
-    args.nOptions = 5;
-    args.options = options;
     JavaVM *vm = nullptr;
     JNIEnv *env = nullptr;
-    if (JNI_CreateJavaVM(&vm, reinterpret_cast<void **>(&env), &args) != JNI_OK) return 2;
+    if (!morvant::test::StartJvm({std::string("-Djava.class.path=") + MORVANT_SOAK_CLASSPATH,
+                                  std::string("-Dsun.jnu.encoding=") + argv[1], "-Xms64m",
+                                  "-Xmx64m", argc > 3 ? argv[3] : "-Xss2m"},
+                                 &vm, &env))
+        return 2;
 
     std::printf("sun.jnu.encoding=%s\n", argv[1]);
     const jchar units[] = {u'S', u'o', u'a', u'k', u' ', 0x00E9, 0x20AC, u' ', u'1', u'2'};

@@ -8,14 +8,12 @@
 
 #include <string>
 
+#include "embedded_jvm.h"
+
 namespace morvant::test {
 
 JavaVM *Vm();
 JNIEnv *MainEnv();  // the real environment of the main thread
-
-// System.setProperty, or System.clearProperty when value is null; fixes the
-// platform encoding for a process whose library has not converted yet.
-void SetSystemProperty(JNIEnv *env, const char *key, const char *value);
 
 // A pending exception's class name ("java/lang/NullPointerException") and
 // message, then cleared; empty name when none was pending.

@@ -18,24 +18,6 @@ JNIEnv *MainEnv() {
     return theEnv;
 }
 
-void SetSystemProperty(JNIEnv *env, const char *key, const char *value) {
-    jclass system = env->FindClass("java/lang/System");
-    jstring k = env->NewStringUTF(key);
-    if (value != nullptr) {
-        jmethodID set = env->GetStaticMethodID(
-            system, "setProperty", "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;");
-        jstring v = env->NewStringUTF(value);
-        env->DeleteLocalRef(env->CallStaticObjectMethod(system, set, k, v));
-        env->DeleteLocalRef(v);
-    } else {
-        jmethodID clear = env->GetStaticMethodID(system, "clearProperty",
-                                                 "(Ljava/lang/String;)Ljava/lang/String;");
-        env->DeleteLocalRef(env->CallStaticObjectMethod(system, clear, k));
-    }
-    env->DeleteLocalRef(k);
-    env->DeleteLocalRef(system);
-}
-
 std::string JavaString(JNIEnv *env, jstring s) {
     const char *utf = env->GetStringUTFChars(s, nullptr);
     std::string out = utf;
@@ -105,19 +87,10 @@ int main(int argc, char **argv) {
         std::vector<std::string> options = {
             std::string("-Djava.class.path=") + MORVANT_TEST_CLASSPATH, "-Xss2m"};
         if (const char *extra = std::getenv("MORVANT_TEST_JVM_OPTION")) options.push_back(extra);
-        std::vector<JavaVMOption> vmOptions;
-        for (auto &o : options) vmOptions.push_back({const_cast<char *>(o.c_str()), nullptr});
-        JavaVMInitArgs args{};
-        args.version = JNI_VERSION_1_8;
-        args.nOptions = static_cast<jint>(vmOptions.size());
-        args.options = vmOptions.data();
-        args.ignoreUnrecognized = JNI_FALSE;
-        void *env = nullptr;
-        if (JNI_CreateJavaVM(&morvant::test::theVm, &env, &args) != JNI_OK) {
+        if (!morvant::test::StartJvm(options, &morvant::test::theVm, &morvant::test::theEnv)) {
             std::fprintf(stderr, "cannot create the JVM\n");
             return 2;
         }
-        morvant::test::theEnv = static_cast<JNIEnv *>(env);
     }
     return RUN_ALL_TESTS();
 }
