@@ -1,0 +1,99 @@
+// Engine objects: the numbers that VLC_Create hands out, each with its own lock, and the libvlc
+// engine that VLC_Init starts for it.
+//
+// Any thread may call any entry point. Each object's mutex is held for the whole of an entry
+// point's work on it, so the calls on one object run one at a time while calls on different
+// objects run in parallel. Every string the adapter keeps is its own copy: it never holds on to
+// a caller's pointer after an entry point returns.
+#ifndef MORVANT_ADAPTER_INSTANCE_H
+#define MORVANT_ADAPTER_INSTANCE_H
+
+#include "error_codes.h"
+#include "vlc_handles.h"
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#define MORVANT_ENGINE_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace morvant::adapter {
+
+constexpr std::size_t MaxInstances = 64;
+constexpr int StateWaitMs = 2000;  // bound for waiting on a playback state change
+constexpr int ParseWaitMs = 5000;  // bound for probing a local target in VLC_AddTarget
+constexpr int PollMs = 5;
+
+// Everything that lives from VLC_Init to VLC_CleanUp. The handles are declared in the order
+// that they are made, so they are released in the reverse order.
+struct Engine {
+    Engine() = default;
+    Engine(const Engine &) = delete;
+    Engine &operator=(const Engine &) = delete;
+    // Stops the list player and detaches the end-of-playlist event before the handles go.
+    ~Engine();
+
+    std::vector<std::string> options;  // our copies of the start-up options
+    VlcInstancePtr vlc;
+    MediaPlayerPtr player;
+    MediaListPtr list;
+    MediaListPlayerPtr listPlayer;
+    bool listPlayedAttached = false;
+
+    // Settings, kept by the adapter: the dummy audio output of headless runs has no volume
+    // control, so the value read back is the one that was set.
+    int volume = 100;
+    bool muted = false;
+    bool loop = false;
+    bool repeat = false;
+
+    // Playback intent: set by Play / Next / Prev / a GO target, cleared by Stop and Clear.
+    // Between two items of the playlist the player is briefly "ended"; this flag together with
+    // listDone tells that gap from the end of the playlist.
+    bool started = false;
+    std::atomic<bool> listDone{false};  // written by libvlc's event thread
+};
+
+struct Instance {
+    explicit Instance(int objectNumber) : number(objectNumber) {}
+    const int number;
+    std::mutex mutex;
+    bool dead = false;               // destroyed; only ever set with mutex held
+    std::unique_ptr<Engine> engine;  // null until VLC_Init and after VLC_CleanUp
+};
+
+// A new object in a free slot: its number, or ErrorTableFull.
+int CreateInstance();
+std::shared_ptr<Instance> FindInstance(int object);
+// Takes the object out of the table (null when there is none): its number is never used again.
+std::shared_ptr<Instance> RemoveInstance(int object);
+
+// Runs work(instance) with the instance's mutex held. Exceptions never leave an entry point.
+template <class Work>
+int WithInstance(int object, Work &&work) {
+    try {
+        std::shared_ptr<Instance> instance = FindInstance(object);
+        if (!instance) return ErrorNoObject;
+        std::lock_guard<std::mutex> lock(instance->mutex);
+        if (instance->dead) return ErrorNoObject;
+        return work(*instance);
+    } catch (...) {
+        return ErrorEngine;
+    }
+}
+
+// Runs work(engine) on an initialised object; ErrorState when VLC_Init has not been done.
+template <class Work>
+int WithEngine(int object, Work &&work) {
+    return WithInstance(object, [&](Instance &instance) {
+        if (!instance.engine) return ErrorState;
+        return work(*instance.engine);
+    });
+}
+
+}  // namespace morvant::adapter
+
+#endif  // MORVANT_ADAPTER_INSTANCE_H

@@ -1,0 +1,102 @@
+// VLC_Create, VLC_Init, VLC_CleanUp and VLC_Destroy: an object's number and its engine.
+#include "instance.h"
+#include "player_state.h"
+
+#include <morvant/engine.h>
+
+namespace morvant::adapter {
+namespace {
+
+void OnListPlayed(const libvlc_event_t *, void *opaque) {
+    // Runs on libvlc's thread: touch nothing but the atomic flag.
+    static_cast<Engine *>(opaque)->listDone.store(true);
+}
+
+libvlc_event_manager_t *ListPlayerEvents(const Engine &engine) {
+    return libvlc_media_list_player_event_manager(engine.listPlayer.get());
+}
+
+// The start-up options that reach libvlc: null slots and a program name in slot 0 are skipped.
+std::vector<std::string> StartUpOptions(int count, const char **options) {
+    std::vector<std::string> copies;
+    for (int i = 0; i < count; ++i) {
+        const char *option = options[i];
+        if (!option) continue;
+        if (i == 0 && option[0] != '-') continue;  // a program name
+        copies.emplace_back(option);
+    }
+    return copies;
+}
+
+}  // namespace
+
+Engine::~Engine() {
+    if (!listPlayedAttached) return;
+    libvlc_media_list_player_stop(listPlayer.get());
+    libvlc_event_detach(ListPlayerEvents(*this), libvlc_MediaListPlayerPlayed, OnListPlayed, this);
+}
+
+}  // namespace morvant::adapter
+
+using namespace morvant::adapter;
+
+MORVANT_ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_Create(void) {
+    try {
+        return CreateInstance();
+    } catch (...) {
+        return ErrorEngine;
+    }
+}
+
+MORVANT_ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_Init(int object, int count,
+                                                       const char **options) {
+    return WithInstance(object, [&](Instance &instance) {
+        if (instance.engine) return ErrorState;
+        if (count < 0 || (count > 0 && !options)) return ErrorInvalid;
+        auto engine = std::make_unique<Engine>();
+        engine->options = StartUpOptions(count, options);
+        std::vector<const char *> argv;
+        for (const std::string &option : engine->options) argv.push_back(option.c_str());
+
+        engine->vlc.reset(
+            libvlc_new(static_cast<int>(argv.size()), argv.empty() ? nullptr : argv.data()));
+        if (!engine->vlc) return ErrorEngine;
+        engine->player.reset(libvlc_media_player_new(engine->vlc.get()));
+        engine->list.reset(libvlc_media_list_new(engine->vlc.get()));
+        engine->listPlayer.reset(libvlc_media_list_player_new(engine->vlc.get()));
+        if (!engine->player || !engine->list || !engine->listPlayer) return ErrorEngine;
+        libvlc_media_list_player_set_media_player(engine->listPlayer.get(), engine->player.get());
+        libvlc_media_list_player_set_media_list(engine->listPlayer.get(), engine->list.get());
+        if (libvlc_event_attach(ListPlayerEvents(*engine), libvlc_MediaListPlayerPlayed,
+                                OnListPlayed, engine.get()) != 0)
+            return ErrorEngine;
+        engine->listPlayedAttached = true;
+        ApplyAudio(*engine);
+        ApplyPlaybackMode(*engine);
+        instance.engine = std::move(engine);
+        return ResultOk;
+    });
+}
+
+// Stops playback and releases the engine; the object number stays valid and may be initialised
+// again. Cleaning up an object that is not initialised does nothing.
+MORVANT_ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_CleanUp(int object) {
+    return WithInstance(object, [](Instance &instance) {
+        instance.engine.reset();
+        return ResultOk;
+    });
+}
+
+// Cleans up if needed and frees the object number; later calls with it get ErrorNoObject.
+MORVANT_ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_Destroy(int object) {
+    try {
+        std::shared_ptr<Instance> instance = RemoveInstance(object);
+        if (!instance) return ErrorNoObject;
+        std::lock_guard<std::mutex> lock(instance->mutex);
+        instance->engine.reset();
+        instance->dead = true;
+        return ResultOk;
+    } catch (...) {
+        return ErrorEngine;
+    }
+}
