@@ -2,8 +2,8 @@ package org.tessaline.morvant.player;
 
 /**
  * The values of libmorvant-engine (the engine adapter on libvlc), as a Java caller of
- * {@code Morvant}'s natives sees them. README.md, section "Engine adapter: value meanings",
- * has the whole table.
+ * {@code Morvant}'s natives sees them. adapter/README.md has the whole table; the error codes
+ * follow adapter/error_codes.h (the test adapter.ErrorCodes checks that they agree).
  */
 public final class Engine {
     private Engine() {}
