@@ -33,7 +33,7 @@ struct Engine {
     Engine() = default;
     Engine(const Engine &) = delete;
     Engine &operator=(const Engine &) = delete;
-    // Stops the list player and detaches the end-of-playlist event before the handles go.
+    // Stops the list player before its events are detached and the handles go.
     ~Engine();
 
     std::vector<std::string> options;  // our copies of the start-up options
@@ -41,11 +41,15 @@ struct Engine {
     MediaPlayerPtr player;
     MediaListPtr list;
     MediaListPlayerPtr listPlayer;
-    bool listPlayedAttached = false;
+    EventHook listPlayed;  // sets listDone
+    EventHook itemFailed;  // sets failed
 
     // Settings, kept by the adapter: the dummy audio output of headless runs has no volume
     // control, so the value read back is the one that was set.
     int volume = 100;
+    // The audio output has no volume control of its own but its sound is kept (the file
+    // output): the adapter applies volume and mute to the decoded sound (player_state.cpp).
+    bool softVolume = false;
     bool muted = false;
     bool loop = false;
     bool repeat = false;
@@ -55,6 +59,10 @@ struct Engine {
     // listDone tells that gap from the end of the playlist.
     bool started = false;
     std::atomic<bool> listDone{false};  // written by libvlc's event thread
+    // The current item could not be played. libvlc reports that with an event only: the
+    // player's state moves on to "ended" at once, and the list player stays on the item.
+    // Cleared when an item is played again, by Stop and by Clear.
+    std::atomic<bool> failed{false};  // written by libvlc's event thread
 };
 
 struct Instance {

@@ -1,19 +1,20 @@
 // VLC_Create, VLC_Init, VLC_CleanUp and VLC_Destroy: an object's number and its engine.
 #include "instance.h"
 #include "player_state.h"
+#include "soft_volume.h"
 
 #include <morvant/engine.h>
 
 namespace morvant::adapter {
 namespace {
 
+// Run on libvlc's thread: they touch nothing but an atomic flag.
 void OnListPlayed(const libvlc_event_t *, void *opaque) {
-    // Runs on libvlc's thread: touch nothing but the atomic flag.
     static_cast<Engine *>(opaque)->listDone.store(true);
 }
 
-libvlc_event_manager_t *ListPlayerEvents(const Engine &engine) {
-    return libvlc_media_list_player_event_manager(engine.listPlayer.get());
+void OnItemFailed(const libvlc_event_t *, void *opaque) {
+    static_cast<Engine *>(opaque)->failed.store(true);
 }
 
 // The start-up options that reach libvlc: null slots and a program name in slot 0 are skipped.
@@ -31,9 +32,7 @@ std::vector<std::string> StartUpOptions(int count, const char **options) {
 }  // namespace
 
 Engine::~Engine() {
-    if (!listPlayedAttached) return;
-    libvlc_media_list_player_stop(listPlayer.get());
-    libvlc_event_detach(ListPlayerEvents(*this), libvlc_MediaListPlayerPlayed, OnListPlayed, this);
+    if (listPlayer) libvlc_media_list_player_stop(listPlayer.get());
 }
 
 }  // namespace morvant::adapter
@@ -55,8 +54,10 @@ MORVANT_ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_Init(int object, int count,
         if (count < 0 || (count > 0 && !options)) return ErrorInvalid;
         auto engine = std::make_unique<Engine>();
         engine->options = StartUpOptions(count, options);
+        engine->softVolume = NeedsSoftVolume(engine->options);
         std::vector<const char *> argv;
         for (const std::string &option : engine->options) argv.push_back(option.c_str());
+        if (engine->softVolume) argv.push_back(SoftVolumeOption);
 
         engine->vlc.reset(
             libvlc_new(static_cast<int>(argv.size()), argv.empty() ? nullptr : argv.data()));
@@ -67,10 +68,13 @@ MORVANT_ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_Init(int object, int count,
         if (!engine->player || !engine->list || !engine->listPlayer) return ErrorEngine;
         libvlc_media_list_player_set_media_player(engine->listPlayer.get(), engine->player.get());
         libvlc_media_list_player_set_media_list(engine->listPlayer.get(), engine->list.get());
-        if (libvlc_event_attach(ListPlayerEvents(*engine), libvlc_MediaListPlayerPlayed,
-                                OnListPlayed, engine.get()) != 0)
+        if (!engine->listPlayed.Attach(
+                libvlc_media_list_player_event_manager(engine->listPlayer.get()),
+                libvlc_MediaListPlayerPlayed, OnListPlayed, engine.get()) ||
+            !engine->itemFailed.Attach(libvlc_media_player_event_manager(engine->player.get()),
+                                       libvlc_MediaPlayerEncounteredError, OnItemFailed,
+                                       engine.get()))
             return ErrorEngine;
-        engine->listPlayedAttached = true;
         ApplyAudio(*engine);
         ApplyPlaybackMode(*engine);
         instance.engine = std::move(engine);

@@ -25,12 +25,14 @@ MORVANT_ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_Stop(int object) {
     return WithEngine(object, [](Engine &engine) {
         engine.started = false;
         libvlc_media_list_player_stop(engine.listPlayer.get());
+        engine.failed.store(false);
         return ResultOk;
     });
 }
 
 // 1 while the playlist plays (also while an item opens, and in the gap between two items), 0
-// when paused, stopped, failed or at the end of the playlist.
+// when paused, stopped, failed (the list player does not move on from a failed item) or at
+// the end of the playlist.
 MORVANT_ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_IsPlaying(int object) {
     return WithEngine(object, [](Engine &engine) {
         libvlc_state_t state = PlayerState(engine);

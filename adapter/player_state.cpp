@@ -1,5 +1,7 @@
 #include "player_state.h"
 
+#include "soft_volume.h"
+
 namespace morvant::adapter {
 
 int ListCount(const Engine &engine) {
@@ -49,6 +51,10 @@ void ApplyPlaybackMode(Engine &engine) {
 }
 
 void ApplyAudio(Engine &engine) {
+    if (engine.softVolume) {
+        ApplySoftVolume(engine);
+        return;
+    }
     // Fails harmlessly on outputs without a volume control (the dummy output).
     libvlc_audio_set_volume(engine.player.get(), engine.volume);
     libvlc_audio_set_mute(engine.player.get(), engine.muted ? 1 : 0);
@@ -58,6 +64,7 @@ int PlayIndex(Engine &engine, int index) {
     // The list player's own result is not a reliable failure report, so it is not looked at; a
     // failure to start shows in the player's state.
     engine.listDone.store(false);
+    engine.failed.store(false);
     engine.started = true;
     libvlc_media_list_player_play_item_at_index(engine.listPlayer.get(), index);
     return ResultOk;
@@ -67,6 +74,7 @@ int ClearPlaylist(Engine &engine) {
     libvlc_media_list_player_stop(engine.listPlayer.get());
     engine.started = false;
     engine.listDone.store(false);
+    engine.failed.store(false);
     MediaListPtr fresh(libvlc_media_list_new(engine.vlc.get()));
     if (!fresh) return ErrorEngine;
     libvlc_media_list_player_set_media_list(engine.listPlayer.get(), fresh.get());

@@ -12,16 +12,19 @@
 
 namespace morvant::adapter {
 
-inline libvlc_state_t PlayerState(const Engine &engine) {
-    return libvlc_media_player_get_state(engine.player.get());
-}
-
 inline bool IsActive(libvlc_state_t state) {
     return state == libvlc_Opening || state == libvlc_Buffering || state == libvlc_Playing;
 }
 
 inline bool IsActiveOrPaused(libvlc_state_t state) {
     return IsActive(state) || state == libvlc_Paused;
+}
+
+// The player's state, "error" while the current item has failed (Engine::failed).
+inline libvlc_state_t PlayerState(const Engine &engine) {
+    libvlc_state_t state = libvlc_media_player_get_state(engine.player.get());
+    if (engine.failed.load() && !IsActiveOrPaused(state)) return libvlc_Error;
+    return state;
 }
 
 // Polls until holds() is true or timeoutMs passes; returns holds()'s last answer.

@@ -13,13 +13,14 @@ import org.tessaline.ihm.mediaplayer.WVLC.Morvant;
  * A command-line media player on libmorvant and its engine library.
  *
  * <pre>
- *   morvant-play [--real-output] [--volume N] [MEDIA...]
+ *   morvant-play [--real-output] [--volume N] [--library PATH] [--engine PATH] [MEDIA...]
  * </pre>
  *
  * <p>It drives the engine through {@link Morvant}'s natives only: it loads the engine library,
  * creates and initialises an engine object, adds every MEDIA to the playlist, plays it and
  * shows a progress bar with the playlist index and the volume, then cleans up. Without MEDIA
- * it plays a three-second tone that it writes to a temporary file. By default the engine
+ * it plays a three-second tone that it writes to a temporary file. A MEDIA is a file or a URL
+ * (http://...) that the engine can open. By default the engine
  * plays headless (dummy audio and video outputs); {@code --real-output} uses the machine's
  * sound card and display.
  *
@@ -62,6 +63,26 @@ public final class Player {
     private static final String USAGE =
         "usage: morvant-play [--real-output] [--volume N] [--library PATH] [--engine PATH] [MEDIA...]";
 
+    private static final String HELP = USAGE + "\n"
+        + "\n"
+        + "Plays each MEDIA in turn (a file, or a URL such as http://host/music.ogg) and shows its\n"
+        + "progress. Without MEDIA it plays a three-second 440 Hz tone.\n"
+        + "\n"
+        + "Options:\n"
+        + "  --real-output   play on the sound card and the display (default: headless)\n"
+        + "  --volume N      volume from 0 (silent) to 100 (full)\n"
+        + "  --library PATH  libmorvant.so (default: the system property morvant.library)\n"
+        + "  --engine PATH   libmorvant-engine.so (default: the system property morvant.engine)\n"
+        + "  -h, --help      show this help and exit\n"
+        + "  --              the arguments after it are all MEDIA\n"
+        + "\n"
+        + "Exit status:\n"
+        + "  " + EXIT_OK + "  everything played to its end\n"
+        + "  " + EXIT_USAGE + "  usage error\n"
+        + "  " + EXIT_MEDIA + "  a MEDIA could not be opened or played (the others are still played)\n"
+        + "  " + EXIT_SETUP + "  the libraries or the engine could not be set up\n"
+        + "  " + EXIT_STALLED + "  playback made no progress for " + STALL_MS / 1000 + " s";
+
     private int run(String[] args) {
         boolean realOutput = false;
         int volume = -1;
@@ -76,7 +97,7 @@ public final class Player {
                     case "--volume": volume = Integer.parseInt(args[++i]); break;
                     case "--library": library = args[++i]; break;
                     case "--engine": engine = args[++i]; break;
-                    case "-h": case "--help": out.println(USAGE); return EXIT_OK;
+                    case "-h": case "--help": out.println(HELP); return EXIT_OK;
                     case "--": while (++i < args.length) media.add(args[i]); break;
                     default:
                         if (a.startsWith("-") && a.length() > 1) {
@@ -225,7 +246,7 @@ public final class Player {
                 shownIndex = index;
                 lastLine = "";
                 out.println("Playing " + (index + 1) + "/" + count + "  " + names.get(Math.min(index, names.size() - 1)) +
-                            "  (" + clock(Math.max(lengthMs, 0)) + ")");
+                            "  (" + (lengthMs > 0 ? clock(lengthMs) : "?:??") + ")");
             }
             if (lengthMs > 0) lastLength = lengthMs;
 

@@ -65,7 +65,12 @@ final class Fixtures {
 
     /** Polls until the condition holds, at most DEADLINE_MS; tells whether it held. */
     static boolean eventually(BooleanSupplier condition) {
-        long deadline = System.nanoTime() + DEADLINE_MS * 1_000_000;
+        return eventually(condition, DEADLINE_MS);
+    }
+
+    /** Polls until the condition holds, at most limitMs; tells whether it held. */
+    static boolean eventually(BooleanSupplier condition, long limitMs) {
+        long deadline = System.nanoTime() + limitMs * 1_000_000;
         while (!condition.getAsBoolean()) {
             if (System.nanoTime() > deadline) return condition.getAsBoolean();
             try {
