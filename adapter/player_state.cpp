@@ -50,6 +50,25 @@ void ApplyPlaybackMode(Engine &engine) {
     libvlc_media_list_player_set_playback_mode(engine.listPlayer.get(), mode);
 }
 
+namespace {
+
+// Sets the equalizer to the engine's volume and mute. It has to be in place before the output
+// first starts (VLC_Init does it): switching the equalizer on later restarts the output, which
+// starts the file again.
+void ApplySoftVolume(Engine &engine) {
+    EqualizerPtr equalizer(libvlc_audio_equalizer_new());
+    if (!equalizer) return;
+    EqualizerSetting setting = SoftVolumeEqualizer(engine.volume, engine.muted);
+    libvlc_audio_equalizer_set_preamp(equalizer.get(), setting.preampDb);
+    if (setting.bandsDown) {
+        for (unsigned band = 0; band < libvlc_audio_equalizer_get_band_count(); ++band)
+            libvlc_audio_equalizer_set_amp_at_index(equalizer.get(), EqualizerFloorDb, band);
+    }
+    libvlc_media_player_set_equalizer(engine.player.get(), equalizer.get());
+}
+
+}  // namespace
+
 void ApplyAudio(Engine &engine) {
     if (engine.softVolume) {
         ApplySoftVolume(engine);

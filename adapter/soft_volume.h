@@ -2,18 +2,17 @@
 // whose sound is kept: the file output ("--aout=afile"). libvlc 3 leaves such an output at full
 // level whatever libvlc_audio_set_volume is told; its one gain that can change while playing is
 // the equalizer's pre-amplification, which is what this uses (adapter/README.md has the
-// measurements).
+// measurements). This file holds the rules; player_state.cpp applies them.
 #ifndef MORVANT_ADAPTER_SOFT_VOLUME_H
 #define MORVANT_ADAPTER_SOFT_VOLUME_H
-
-#include "instance.h"
 
 #include <string>
 #include <vector>
 
 namespace morvant::adapter {
 
-// The start-up options select an output that needs the software volume.
+// The start-up options select an output that needs the software volume: the last "--aout=NAME"
+// or "--aout NAME" (the first module of a list) names one of them.
 bool NeedsSoftVolume(const std::vector<std::string> &options);
 
 // The start-up option that the software volume adds: the equalizer runs twice, so its range
@@ -23,10 +22,16 @@ constexpr const char *SoftVolumeOption = "--equalizer-2pass";
 // The linear gain for a volume of 0..100: cubic, as libvlc's own software volume maps it.
 float SoftVolumeGain(int volume, bool muted);
 
-// Sets the equalizer to the engine's volume and mute. It has to be in place before the output
-// first starts: switching the equalizer on later restarts the output, which starts the file
-// again.
-void ApplySoftVolume(Engine &engine);
+// libvlc's floor for the equalizer's pre-amplification and bands.
+constexpr float EqualizerFloorDb = -20.0f;
+
+// The equalizer that gives the gain in two passes: its pre-amplification, and whether every
+// band goes down to the floor too (for no gain at all: that leaves silence).
+struct EqualizerSetting {
+    float preampDb;
+    bool bandsDown;
+};
+EqualizerSetting SoftVolumeEqualizer(int volume, bool muted);
 
 }  // namespace morvant::adapter
 
