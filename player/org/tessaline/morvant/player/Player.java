@@ -20,17 +20,15 @@ import org.tessaline.ihm.mediaplayer.WVLC.Morvant;
  * creates and initialises an engine object, adds every MEDIA to the playlist, plays it and
  * shows a progress bar with the playlist index and the volume, then cleans up. Without MEDIA
  * it plays a three-second tone that it writes to a temporary file. A MEDIA is a file or a URL
- * (http://...) that the engine can open. By default the engine
- * plays headless (dummy audio and video outputs); {@code --real-output} uses the machine's
- * sound card and display.
+ * (http://...) that the engine can open. By default the engine plays headless (dummy audio
+ * and video outputs); {@code --real-output} uses the machine's sound card and display.
+ * {@code --help} lists the options and the exit status.
  *
  * <p>The paths of the two native libraries come from the system properties
  * {@code morvant.library} (libmorvant.so) and {@code morvant.engine} (libmorvant-engine.so),
  * or from {@code --library PATH} and {@code --engine PATH}.
  *
- * <p>Exit status: 0 when everything played to its end; 1 for a usage error; 2 when a MEDIA
- * could not be opened or played (the others are still played); 3 when the libraries or the
- * engine could not be set up; 4 when playback stalled.
+ * <p>Exit status: {@link #HELP} lists it, from the EXIT_ constants.
  */
 public final class Player {
     static final int EXIT_OK = 0;

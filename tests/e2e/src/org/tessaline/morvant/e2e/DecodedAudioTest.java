@@ -69,15 +69,14 @@ class DecodedAudioTest {
     }
 
     /** The tone's frequency and each channel's level, over the span; Executables for assertAll. */
-    static List<Executable> toneChecks(CapturedAudio audio, double from, double to, double hz, double level,
-                                       String what) {
+    static List<Executable> toneChecks(CapturedAudio audio, double from, double to, double hz, String what) {
         List<Executable> checks = new ArrayList<>();
         checks.add(() -> assertEquals(GAINS.length, audio.channels(), what + ": channels"));
         for (int c = 0; c < GAINS.length; c++) {
             int channel = c;
             checks.add(() -> assertNear(hz, audio.frequency(channel, from, to), FREQUENCY_TOLERANCE,
                                         what + ": frequency of channel " + channel));
-            checks.add(() -> assertNear(level * GAINS[channel] / Math.sqrt(2), audio.rms(channel, from, to),
+            checks.add(() -> assertNear(GAINS[channel] / Math.sqrt(2), audio.rms(channel, from, to),
                                         LEVEL_TOLERANCE, what + ": level of channel " + channel));
         }
         checks.add(() -> assertNear(GAINS[0] / GAINS[1], audio.rms(0, from, to) / audio.rms(1, from, to),
@@ -91,7 +90,7 @@ class DecodedAudioTest {
         Capture.Result r = Capture.of(TestMedia.file(format)).run();
         CapturedAudio audio = r.audio();
         double[] sound = audio.sound(SOUND);
-        List<Executable> checks = new ArrayList<>(toneChecks(audio, sound[0] + EDGE_S, sound[1] - EDGE_S, TONE_HZ, 1,
+        List<Executable> checks = new ArrayList<>(toneChecks(audio, sound[0] + EDGE_S, sound[1] - EDGE_S, TONE_HZ,
                                                              format.label));
         checks.add(() -> assertNear(TONE_SECONDS, audio.seconds(), DURATION_TOLERANCE, format.label + ": duration"));
         // Whole seconds, rounded down: 3.5 s reads 3, before playing (the adapter probes a file
@@ -117,7 +116,7 @@ class DecodedAudioTest {
         double[] sound = audio.sound(SOUND);
         // The tone plays from the first sample on: no fade-in, so no start from the file's top.
         assertTrue(sound[0] < 0.005, "sound from the start: " + sound[0] + " s");
-        assertAll(toneChecks(audio, EDGE_S, sound[1] - EDGE_S, TONE_HZ, 1, "from 1 s on"));
+        assertAll(toneChecks(audio, EDGE_S, sound[1] - EDGE_S, TONE_HZ, "from 1 s on"));
     }
 
     @Test
@@ -127,7 +126,7 @@ class DecodedAudioTest {
         assertEquals(Engine.STATE_ENDED, r.endState());
         assertNear(TONE_SECONDS, audio.seconds(), DURATION_TOLERANCE, "duration");
         double[] sound = audio.sound(SOUND);
-        assertAll(toneChecks(audio, sound[0] + EDGE_S, sound[1] - EDGE_S, TONE_HZ, 1, "with unknown options"));
+        assertAll(toneChecks(audio, sound[0] + EDGE_S, sound[1] - EDGE_S, TONE_HZ, "with unknown options"));
     }
 
     /**
@@ -151,8 +150,8 @@ class DecodedAudioTest {
         checks.add(() -> assertNear(STEP_SECONDS, end - step, DURATION_TOLERANCE, "length of the 660 Hz part"));
         checks.add(() -> assertNear(STEP_SECONDS + step, audio.seconds(), DURATION_TOLERANCE,
                                     "duration: two seconds after the seek plus what played before"));
-        checks.addAll(toneChecks(audio, 0.05, step - 0.05, STEPS_HZ[0], 1, "before the seek"));
-        checks.addAll(toneChecks(audio, step + 0.05, end - EDGE_S, STEPS_HZ[1], 1, "after the seek"));
+        checks.addAll(toneChecks(audio, 0.05, step - 0.05, STEPS_HZ[0], "before the seek"));
+        checks.addAll(toneChecks(audio, step + 0.05, end - EDGE_S, STEPS_HZ[1], "after the seek"));
         assertAll(audio.toString(), checks);
     }
 

@@ -48,8 +48,7 @@ class HttpStreamTest {
         Capture.Result r = Capture.of(server.url("/" + server.name)).run();
         CapturedAudio audio = r.audio();
         double[] sound = audio.sound(SOUND);
-        List<Executable> checks = new ArrayList<>(toneChecks(audio, sound[0] + EDGE_S, sound[1] - EDGE_S, TONE_HZ, 1,
-                                                             "stream"));
+        List<Executable> checks = new ArrayList<>(toneChecks(audio, sound[0] + EDGE_S, sound[1] - EDGE_S, TONE_HZ, "stream"));
         checks.add(() -> assertNear(TONE_SECONDS, audio.seconds(), DURATION_TOLERANCE, "duration"));
         checks.add(() -> assertEquals(Engine.STATE_ENDED, r.endState(), "state at the end"));
         // A stream's length may be unknown (0); when the engine knows it, it is the file's.
