@@ -7,7 +7,6 @@
 #include <cctype>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -34,18 +33,24 @@ std::string JavaName(const char *name) {
     return java;
 }
 
-// The text as a regular expression that matches it literally.
-std::string Quoted(const std::string &text) {
-    return std::regex_replace(text, std::regex(R"([()|.*+?\[\]\\^$])"), R"(\$&)");
+// Every "public static final int E_NAME = VALUE;" of the Java source.
+std::map<std::string, int> JavaErrorConstants(const std::string &java) {
+    std::map<std::string, int> constants;
+    const std::string declaration = "public static final int E_";
+    for (std::size_t at = java.find(declaration); at != std::string::npos;
+         at = java.find(declaration, at + 1)) {
+        std::size_t name = at + declaration.size() - 2;
+        std::size_t equals = java.find(" = ", name);
+        std::size_t end = java.find(';', name);
+        if (equals == std::string::npos || end == std::string::npos || equals > end) continue;
+        constants[java.substr(name, equals - name)] = std::stoi(java.substr(equals + 3));
+    }
+    return constants;
 }
 
 TEST(ErrorCodes, EngineJavaHasTheSameConstantsAndMessages) {
     std::string java = ReadFile(MORVANT_ENGINE_JAVA);
-    std::map<std::string, int> constants;
-    std::regex constant(R"(public static final int (E_[A-Z_]+) = (-?[0-9]+);)");
-    for (std::sregex_iterator m(java.begin(), java.end(), constant), end; m != end; ++m)
-        constants[(*m)[1]] = std::stoi((*m)[2]);
-
+    std::map<std::string, int> constants = JavaErrorConstants(java);
     for (const ErrorCodeEntry &entry : ErrorCodes) {
         std::string name = JavaName(entry.name);
         auto found = constants.find(name);
@@ -55,8 +60,8 @@ TEST(ErrorCodes, EngineJavaHasTheSameConstantsAndMessages) {
         }
         EXPECT_EQ(entry.code, found->second) << name;
         constants.erase(found);
-        std::regex describe("case " + name + R"(:\s*return ")" + Quoted(entry.message) + "\";");
-        EXPECT_TRUE(std::regex_search(java, describe))
+        std::string describe = "case " + name + ": return \"" + entry.message + "\";";
+        EXPECT_NE(std::string::npos, java.find(describe))
             << "Engine.describe(" << name << ") should say \"" << entry.message << "\"";
     }
     for (const auto &[name, code] : constants)
@@ -66,11 +71,10 @@ TEST(ErrorCodes, EngineJavaHasTheSameConstantsAndMessages) {
 TEST(ErrorCodes, AdapterReadmeTableHasEveryCode) {
     std::string readme = ReadFile(MORVANT_ADAPTER_README);
     for (const ErrorCodeEntry &entry : ErrorCodes) {
-        std::string row = R"((^|\n)\| )" + std::to_string(entry.code) + R"( \| `)" +
-                          JavaName(entry.name) + R"(` \| )" + Quoted(entry.message) + R"( \|)";
-        EXPECT_TRUE(std::regex_search(readme, std::regex(row)))
-            << "adapter/README.md lacks the row | " << entry.code << " | `" << JavaName(entry.name)
-            << "` | " << entry.message << " | ...";
+        std::string row = "\n| " + std::to_string(entry.code) + " | `" + JavaName(entry.name) +
+                          "` | " + entry.message + " |";
+        EXPECT_NE(std::string::npos, readme.find(row))
+            << "adapter/README.md lacks the row" << row << " ...";
     }
 }
 
