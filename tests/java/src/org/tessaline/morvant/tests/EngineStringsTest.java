@@ -6,8 +6,6 @@ import static org.junit.jupiter.api.Assertions.assertThrows;
 import java.util.Arrays;
 import java.util.function.IntSupplier;
 import java.util.stream.Stream;
-import org.junit.jupiter.api.BeforeAll;
-import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
@@ -17,25 +15,7 @@ import org.junit.jupiter.api.function.Executable;
 import org.tessaline.ihm.mediaplayer.WVLC.Morvant;
 
 /** The natives that hand strings to the engine, with ASCII text (any encoding). */
-class EngineStringsTest {
-    static final int OBJ = 7;
-    static final String ENGINE = EngineProbe.RECORDING;
-
-    @BeforeAll
-    static void load() {
-        MorvantLibraries.load();
-    }
-
-    @BeforeEach
-    void loadRecordingEngine() {
-        assertEquals(1, Morvant.VLC_LoadLibrary(ENGINE));
-        EngineProbe.reset(ENGINE);
-    }
-
-    static String log() {
-        return EngineProbe.log(ENGINE);
-    }
-
+class EngineStringsTest extends RecordingEngineTest {
     @Test
     void countAndTrailingIntsPassUnchanged() {
         EngineProbe.setSlots(ENGINE, 3);

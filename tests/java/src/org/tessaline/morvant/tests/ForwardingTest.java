@@ -4,28 +4,13 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 
 import java.util.function.IntSupplier;
 import java.util.stream.Stream;
-import org.junit.jupiter.api.BeforeAll;
-import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
 import org.tessaline.ihm.mediaplayer.WVLC.Morvant;
 
-class ForwardingTest {
-    static final int OBJ = 7;
-
-    @BeforeAll
-    static void load() {
-        MorvantLibraries.load();
-    }
-
-    @BeforeEach
-    void loadRecordingEngine() {
-        assertEquals(1, Morvant.VLC_LoadLibrary(EngineProbe.RECORDING));
-        EngineProbe.reset(EngineProbe.RECORDING);
-    }
-
+class ForwardingTest extends RecordingEngineTest {
     /** Each forwarding native, the line the engine records, and the default result. */
     static Stream<Arguments> natives() {
         return Stream.of(
@@ -53,13 +38,13 @@ class ForwardingTest {
     @MethodSource("natives")
     void forwardsArgumentsAndResult(String entry, IntSupplier call, String line, int result) {
         assertEquals(result, call.getAsInt());
-        assertEquals(line + "\n", EngineProbe.log(EngineProbe.RECORDING));
+        assertEquals(line + "\n", log());
     }
 
     @Test
     void engineResultsPassUnchanged() {
         for (int value : new int[] {-1, 0, Integer.MIN_VALUE, Integer.MAX_VALUE}) {
-            EngineProbe.setResult(EngineProbe.RECORDING, "VLC_TimeGet", value);
+            EngineProbe.setResult(ENGINE, "VLC_TimeGet", value);
             assertEquals(value, Morvant.VLC_TimeGet(OBJ));
         }
     }
