@@ -2,6 +2,7 @@
 // platform strings, and back again.
 #include <jni.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -43,6 +44,25 @@ Java_org_tessaline_morvant_tests_DecodedStrings_roundTrip(JNIEnv *env, jclass, j
     if (out != nullptr) env->SetByteArrayRegion(out, 0, n, reinterpret_cast<const jbyte *>(chars));
     JNU_ReleaseStringPlatformChars(env, s, chars);
     return out;
+}
+
+// count bytes of value and a NUL, in native memory only.
+JNIEXPORT jstring JNICALL
+Java_org_tessaline_morvant_tests_DecodedStrings_newStringPlatformOfRepeated(JNIEnv *env, jclass,
+                                                                           jbyte value,
+                                                                           jint count) {
+    const auto size = static_cast<std::size_t>(count);
+    auto *bytes = static_cast<char *>(std::malloc(size + 1));
+    if (bytes == nullptr) {
+        env->ThrowNew(env->FindClass("java/lang/IllegalStateException"),
+                      "no native memory for the bytes to decode");
+        return nullptr;
+    }
+    std::memset(bytes, value, size);
+    bytes[size] = '\0';
+    jstring s = JNU_NewStringPlatform(env, bytes);
+    std::free(bytes);
+    return s;
 }
 
 }  // extern "C"

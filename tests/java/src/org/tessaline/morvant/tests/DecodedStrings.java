@@ -1,7 +1,7 @@
 package org.tessaline.morvant.tests;
 
 /** Java strings of platform strings, as libmorvant decodes them. */
-final class DecodedStrings {
+public final class DecodedStrings {
     private DecodedStrings() {}
 
     /** JNU_NewStringPlatform of the bytes (a NUL is put behind them). */
@@ -12,6 +12,12 @@ final class DecodedStrings {
 
     /** The bytes decoded, then encoded again; the encoded bytes before the NUL. */
     static native byte[] roundTrip(byte[] bytes);
+
+    /**
+     * JNU_NewStringPlatform of {@code count} bytes {@code value} made in native memory, with no Java
+     * array of them. IllegalStateException when the native memory cannot be had.
+     */
+    public static native String newStringPlatformOfRepeated(byte value, int count);
 
     static {
         MorvantLibraries.load();

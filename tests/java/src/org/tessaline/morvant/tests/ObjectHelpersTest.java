@@ -92,6 +92,32 @@ class ObjectHelpersTest {
         assertFalse(ObjectHelpers.equals(abc, null));
     }
 
+    /** Past either array's end, or an element the destination cannot hold. */
+    static Stream<Arguments> copyFaults() {
+        Class<?> bounds = ArrayIndexOutOfBoundsException.class;
+        return Stream.of(
+            Arguments.of("count beyond the source", new Object[] {"a"}, new Object[] {"w", "x", "y"}, 3, bounds,
+                new Object[] {"a", "x", "y"}),
+            Arguments.of("count beyond the destination", new Object[] {"a", "b", "c"}, new Object[] {"w"}, 3, bounds,
+                new Object[] {"a"}),
+            Arguments.of("huge count", new Object[] {"a", "b"}, new Object[] {"w", "x", "y"}, Integer.MAX_VALUE,
+                bounds, new Object[] {"a", "b", "y"}),
+            Arguments.of("element of another type", new Object[] {"a", 1, "c"}, new String[] {"w", "x", "y"}, 3,
+                ArrayStoreException.class, new String[] {"a", "x", "y"}));
+    }
+
+    /**
+     * The copy stops at the first element access that fails, with its exception pending: no JNI
+     * call follows it (CheckJNI would warn), and a huge count costs one failure, not one per index.
+     */
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("copyFaults")
+    void copyStopsAtTheFirstFault(String name, Object[] src, Object[] dst, int count, Class<? extends Throwable> thrown,
+            Object[] after) {
+        assertThrows(thrown, () -> ObjectHelpers.copyObjectArray(dst, src, count));
+        assertArrayEquals(after, dst);
+    }
+
     @Test
     void monitorHelpers() throws Exception {
         Object lock = new Object();

@@ -1,20 +1,32 @@
 package org.tessaline.morvant.reliability;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.time.Duration;
 import java.util.ArrayList;
+import java.util.LinkedHashMap;
 import java.util.List;
+import java.util.Map;
 import java.util.concurrent.Callable;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
 import org.tessaline.ihm.mediaplayer.WVLC.Morvant;
+import org.tessaline.morvant.tests.ChildJvm;
+import org.tessaline.morvant.tests.DecodedStrings;
 import org.tessaline.morvant.tests.EngineProbe;
+import org.tessaline.morvant.tests.MachineMemory;
 import org.tessaline.morvant.tests.MorvantLibraries;
 import org.tessaline.sabrelin.Sabrelin;
 
@@ -166,6 +178,74 @@ class BadInputTest {
             // another file than the one named: refused.
             Arguments.of("U+0000 after the path", ENGINE + "\u0000/x", 0),
             Arguments.of("U+0000 at the start", "\u0000" + ENGINE, 0));
+    }
+
+    /**
+     * Only regular files reach the loader: opening a FIFO, or standard input as a pipe, blocks
+     * inside the loader while it holds its lock, and with it every thread of the JVM. The loads run
+     * in a child JVM that is killed should one block, so a regression cannot hang the suite.
+     */
+    @Test
+    void nonRegularFilesLoadNothingAndNeverBlock(@TempDir Path dir) throws Exception {
+        Path fifo = dir.resolve("engine.so");
+        Process mkfifo = new ProcessBuilder("mkfifo", fifo.toString()).inheritIO().start();
+        assertTrue(mkfifo.waitFor(30, java.util.concurrent.TimeUnit.SECONDS) && mkfifo.exitValue() == 0, "mkfifo");
+        Map<String, Integer> loaded = new LinkedHashMap<>();
+        loaded.put(fifo.toString(), 0);
+        loaded.put(Files.createSymbolicLink(dir.resolve("fifo-link.so"), fifo).toString(), 0);
+        loaded.put("/dev/stdin", 0);  // the child's standard input is a pipe that stays open
+        loaded.put("/dev/null", 0);
+        loaded.put("/dev/zero", 0);
+        // A link to a regular file is followed.
+        loaded.put(Files.createSymbolicLink(dir.resolve("engine-link.so"), Path.of(ENGINE)).toString(), 1);
+        List<String> args = new ArrayList<>(List.of("load"));
+        args.addAll(loaded.keySet());
+        ChildJvm.Result r = ChildJvm.run(Duration.ofSeconds(60), List.of(), ChildJvm.classPath(InChild.class),
+            InChild.class.getName(), args.toArray(String[]::new));
+        assertFalse(r.timedOut(), r.report());
+        assertEquals(loaded.entrySet().stream().map(e -> e.getKey() + " -> " + e.getValue()).toList(),
+            r.lines().stream().filter(l -> l.contains(" -> ")).toList(), r.report());
+        assertEquals(0, r.exitCode(), r.report());
+        assertEquals(List.of(), r.jniWarnings(), r.report());
+    }
+
+    /**
+     * A target or option whose modified UTF-8 form exceeds 2^31-1 bytes cannot be handed over
+     * whole: refused with a clear exception, the engine not called. Needs a heap of 2^30 bytes
+     * for the string, in a child JVM of its own.
+     */
+    @Test
+    void stringsBeyondTheModifiedUtf8LimitAreRefused() throws Exception {
+        String shortOf = MachineMemory.shortOf(2560 * MachineMemory.MIB);
+        assumeTrue(shortOf == null, shortOf);
+        ChildJvm.Result r = ChildJvm.run(ChildJvm.DEFAULT_TIMEOUT, List.of("-Xmx1200m", "-Xmn32m", "-XX:+UseSerialGC"),
+            ChildJvm.classPath(InChild.class), InChild.class.getName(), "huge-utf8");
+        assumeTrue(r.exitCode() != InChild.NO_MEMORY && !r.output().contains("Could not reserve"),
+            "skipped: the child JVM could not have a heap of 1200 MiB:\n" + r.output());
+        assertEquals(List.of("target threw java.lang.IllegalArgumentException",
+            "option threw java.lang.IllegalArgumentException", "engine heard 0 calls", "afterwards returned 119"),
+            r.lines().stream().filter(l -> l.matches("\\w+ (threw|returned|heard) .*")).toList(), r.report());
+        assertEquals(0, r.exitCode(), r.report());
+        assertEquals(List.of(), r.jniWarnings(), r.report());
+    }
+
+    /**
+     * A Java string with a unit above U+00FF holds at most 2^30-1 units. windows-1252 bytes 0x80
+     * to 0x9F become such units: 2^30 of them give OutOfMemoryError, as other too-long inputs do
+     * (in the general mode the JVM's own byte array gives it).
+     */
+    @Test
+    void nativeStringsBeyondTheJavaStringLimitGiveOutOfMemoryError() {
+        String shortOf = MachineMemory.shortOf(1536 * MachineMemory.MIB);
+        assumeTrue(shortOf == null, shortOf);
+        try {
+            DecodedStrings.newStringPlatformOfRepeated((byte) 0x80, 1 << 30);
+            throw new AssertionError("a string of 2^30 units above U+00FF was made");
+        } catch (IllegalStateException e) {
+            assumeTrue(false, "skipped: " + e.getMessage());
+        } catch (OutOfMemoryError expected) {
+            // The refusal; nothing else may have been thrown.
+        }
     }
 
     @Test

@@ -73,13 +73,25 @@ class EngineFaultTest {
         assertEquals(value, call.getAsInt());
     }
 
-    /** A library without any of the entry points loads; every native answers -1. */
-    @ParameterizedTest(name = "{0}")
-    @MethodSource("natives")
-    void libraryWithoutEntryPointsAnswersMinusOne(String entry, IntSupplier call) {
-        assertEquals(1, Morvant.VLC_LoadLibrary(MorvantLibraries.path("morvant.engine.noentries")));
+    /** Each native with each library that has no entry point of its own. */
+    static Stream<Arguments> withoutEntryPoints() {
+        return Stream.of("morvant.engine.noentries", "morvant.engine.borrowsentries")
+            .flatMap(engine -> natives().stream().map(a -> Arguments.of(engine, a.get()[0], a.get()[1])));
+    }
+
+    /**
+     * A library without any of the entry points loads; every native answers -1. So it does when
+     * the library links one that has them all (the recording engine): an entry point counts only
+     * when the engine's own object defines it, as on Windows, and the linked engine hears nothing.
+     */
+    @ParameterizedTest(name = "{0}: {1}")
+    @MethodSource("withoutEntryPoints")
+    void libraryWithoutEntryPointsAnswersMinusOne(String engine, String entry, IntSupplier call) {
+        assertEquals(1, Morvant.VLC_LoadLibrary(MorvantLibraries.path(engine)));
+        EngineProbe.reset(RECORDING);
         assertEquals(-1, call.getAsInt());
         assertEquals(-1, Morvant.VLC_VariableGet(1, "n"));
+        assertEquals("", EngineProbe.log(RECORDING));
     }
 
     static Stream<Arguments> unloadable() {
