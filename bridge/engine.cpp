@@ -13,13 +13,6 @@ namespace {
 // module is never released: the engine may still run code of it.
 std::atomic<platform::ModuleHandle> engineHandle{nullptr};
 
-template <typename... Ints>
-jint Forward(const char *name, Ints... args) noexcept {
-    using Fn = int(MORVANT_ENGINE_CALL *)(Ints...);
-    Fn fn = EngineEntryAs<Fn>(name);
-    return fn != nullptr ? fn(args...) : EngineUnreachable;
-}
-
 }  // namespace
 
 void *EngineEntry(const char *name) noexcept {
@@ -30,8 +23,6 @@ void *EngineEntry(const char *name) noexcept {
 }  // namespace morvant::bridge
 
 using morvant::bridge::Forward;
-
-#define MORVANT_NATIVE(Name) Java_org_tessaline_ihm_mediaplayer_WVLC_Morvant_VLC_1##Name
 
 #define MORVANT_FORWARD_OBJECT(Name)                                             \
     JNIEXPORT jint JNICALL MORVANT_NATIVE(Name)(JNIEnv *, jclass, jint object) { \
@@ -47,10 +38,12 @@ JNIEXPORT jint JNICALL MORVANT_NATIVE(LoadLibrary)(JNIEnv *env, jclass, jstring 
         JNU_ThrowNullPointerException(env, "engine library path");
     } else {
         // Like every string the bridge hands on, the path stays allocated.
+        // A path the platform encoding cannot hold would reach the loader
+        // with '?' in place of a character, and a path with U+0000 inside
+        // cut short: either could load some other file, so neither names a
+        // library.
         std::size_t length = 0;
-        const char *nativePath = jnu::PlatformChars(env, path, length);
-        // A path with U+0000 inside would reach the loader cut short and
-        // load some other file: it names no library.
+        const char *nativePath = jnu::PlatformChars(env, path, length, jnu::Unmappable::Refuse);
         if (nativePath != nullptr && std::strlen(nativePath) == length) {
             module = platform::LoadModule(nativePath);
         }
@@ -78,13 +71,5 @@ MORVANT_FORWARD_OBJECT(TimeGet)
 MORVANT_FORWARD_OBJECT(LengthGet)
 MORVANT_FORWARD_OBJECT(CleanUp)
 MORVANT_FORWARD_OBJECT(Destroy)
-
-JNIEXPORT jint JNICALL MORVANT_NATIVE(VolumeSet)(JNIEnv *, jclass, jint object, jint volume) {
-    return Forward("VLC_VolumeSet", object, volume);
-}
-
-JNIEXPORT jint JNICALL MORVANT_NATIVE(PositionSet)(JNIEnv *, jclass, jint object, jint position) {
-    return Forward("VLC_PositionSet", object, position);
-}
 
 }  // extern "C"

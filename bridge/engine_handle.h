@@ -7,6 +7,9 @@
 #include <morvant/engine.h>
 #include "dynlib.h"
 
+// The export of the Morvant native whose Java name is VLC_ followed by Name.
+#define MORVANT_NATIVE(Name) Java_org_tessaline_ihm_mediaplayer_WVLC_Morvant_VLC_1##Name
+
 namespace morvant::bridge {
 
 // The engine's entry point called name, or null when no engine library is
@@ -21,6 +24,15 @@ Fn EngineEntryAs(const char *name) noexcept {
 
 // The value natives answer when the engine cannot be reached.
 constexpr jint EngineUnreachable = -1;
+
+// Calls the entry point name with 32-bit arguments, unchanged, or answers
+// EngineUnreachable.
+template <typename... Ints>
+jint Forward(const char *name, Ints... args) noexcept {
+    using Fn = int(MORVANT_ENGINE_CALL *)(Ints...);
+    Fn fn = EngineEntryAs<Fn>(name);
+    return fn != nullptr ? fn(args...) : EngineUnreachable;
+}
 
 }  // namespace morvant::bridge
 

@@ -6,13 +6,16 @@
 // fails with an exception pending ends the call with -1 before the engine is
 // reached, so the engine never sees a half-built vector, and no further JNI
 // call is made while the exception is pending. A count beyond the array, which
-// would have the engine read past the vector, is refused the same way.
+// would have the engine read past the vector, is refused the same way, and so
+// is a string too long for the JNI to hand over whole.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include <morvant/jnu.h>
 #include "engine_handle.h"
+#include "modified_utf8.h"
 
 namespace morvant::bridge {
 namespace {
@@ -35,7 +38,32 @@ const char *PlatformString(JNIEnv *env, jstring s) {
     return JNU_GetStringPlatformChars(env, s, &isCopy);
 }
 
+// Whether the modified UTF-8 form of s fits the int length in which the JNI
+// hands it over. Any string of up to a third of that many units does; longer
+// ones are measured a stack buffer at a time.
+bool FitsModifiedUtf8(JNIEnv *env, jstring s) {
+    const jsize units = env->GetStringLength(s);
+    if (units <= MaxModifiedUtf8Bytes / 3) return true;
+    jchar chunk[4096];
+    std::int64_t bytes = 0;
+    for (jsize start = 0; start < units;) {
+        const jsize n = std::min<jsize>(units - start, sizeof chunk / sizeof chunk[0]);
+        env->GetStringRegion(s, start, n, chunk);
+        for (jsize i = 0; i < n; ++i) bytes += ModifiedUtf8Bytes(chunk[i]);
+        if (bytes > MaxModifiedUtf8Bytes) return false;
+        start += n;
+    }
+    return true;
+}
+
+// The JVM would hand a longer form over cut short at 2^31 bytes, with no
+// error: refused with IllegalArgumentException instead.
 const char *ModifiedUtf8(JNIEnv *env, jstring s) {
+    if (!FitsModifiedUtf8(env, s)) {
+        JNU_ThrowIllegalArgumentException(env,
+                                          "string longer than 2147483647 bytes in modified UTF-8");
+        return nullptr;
+    }
     jboolean isCopy;
     return env->GetStringUTFChars(s, &isCopy);
 }
@@ -86,8 +114,6 @@ MorvantEngineValue IntValue(jint i) {
 }  // namespace morvant::bridge
 
 using namespace morvant::bridge;
-
-#define MORVANT_NATIVE(Name) Java_org_tessaline_ihm_mediaplayer_WVLC_Morvant_VLC_1##Name
 
 extern "C" {
 

@@ -11,11 +11,15 @@
 namespace morvant::jnu {
 namespace {
 
-using Widen = void (*)(const char *, std::size_t, jchar *) noexcept;
-
 // One pass into a buffer of UTF-16 units, one call into the VM. Strings of up
-// to 512 bytes need no heap at all.
+// to 512 bytes need no heap at all. A string the JVM cannot hold gives
+// OutOfMemoryError, as from NewString for a long Latin-1 one; NewString would
+// fail for it with an exception of its own.
 jstring DecodeFast(JNIEnv *env, const char *str, std::size_t length, Widen widen) {
+    if (length > MaxWideStringUnits && WidensAboveLatin1(str, length, widen)) {
+        JNU_ThrowOutOfMemoryError(env, nullptr);
+        return nullptr;
+    }
     jchar stack[DecodeStackUnits];
     jchar *heap = nullptr;
     if (length > DecodeStackUnits) {
@@ -38,20 +42,7 @@ jstring DecodeGeneral(JNIEnv *env, const char *str, std::size_t length) {
     jbyteArray bytes = env->NewByteArray(n);
     if (bytes == nullptr) return nullptr;
     env->SetByteArrayRegion(bytes, 0, n, reinterpret_cast<const jbyte *>(str));
-    jstring result = nullptr;
-    jclass stringClass = JNU_ClassString(env);
-    if (stringClass != nullptr) {
-        if (IsPlatformEncodingSupported(env)) {
-            result = static_cast<jstring>(env->NewObject(stringClass, NewStringWithCharsetId(),
-                                                         bytes, PlatformEncodingName()));
-        } else {
-            // Not cached: the VM's default charset is the fallback only while
-            // the platform encoding is not known to be supported.
-            jmethodID init = env->GetMethodID(stringClass, "<init>", "([B)V");
-            if (init != nullptr)
-                result = static_cast<jstring>(env->NewObject(stringClass, init, bytes));
-        }
-    }
+    jstring result = StringOfPlatformBytes(env, bytes);
     env->DeleteLocalRef(bytes);
     return result;
 }

@@ -10,9 +10,19 @@ namespace {
 
 using Narrow = void (*)(const jchar *, std::size_t, char *) noexcept;
 
+// The fast paths map each unit to one byte, and a unit they cannot map to
+// '?': a '?' from anything but U+003F marks a lost character.
+bool LostCharacter(const jchar *chars, const char *out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        if (out[i] == '?' && chars[i] != u'?') return true;
+    }
+    return false;
+}
+
 // Reads the characters in place and maps them in one pass; no JNI call is
 // made inside the critical region.
-const char *EncodeFast(JNIEnv *env, jstring str, Narrow narrow, std::size_t &converted) {
+const char *EncodeFast(JNIEnv *env, jstring str, Narrow narrow, Unmappable unmappable,
+                       std::size_t &converted) {
     const jsize length = env->GetStringLength(str);
     const jchar *chars = env->GetStringCritical(str, nullptr);
     if (chars == nullptr) return nullptr;
@@ -25,12 +35,29 @@ const char *EncodeFast(JNIEnv *env, jstring str, Narrow narrow, std::size_t &con
     }
     narrow(chars, n, out);
     out[n] = '\0';
+    const bool lost = unmappable == Unmappable::Refuse && LostCharacter(chars, out, n);
     env->ReleaseStringCritical(str, chars);
+    if (lost) {
+        std::free(out);
+        return nullptr;
+    }
     converted = n;
     return out;
 }
 
-const char *EncodeGeneral(JNIEnv *env, jstring str, std::size_t &converted) {
+// Whether bytes, decoded again, give back str: a charset puts its replacement
+// where it cannot map a character, and the replacement decodes as itself.
+bool RoundTrips(JNIEnv *env, jstring str, jbyteArray bytes) {
+    jstring back = StringOfPlatformBytes(env, bytes);
+    bool same = false;
+    if (back != nullptr && !env->ExceptionCheck()) {
+        same = JNU_Equals(env, str, back) && !env->ExceptionCheck();
+    }
+    env->DeleteLocalRef(back);
+    return same;
+}
+
+const char *EncodeGeneral(JNIEnv *env, jstring str, Unmappable unmappable, std::size_t &converted) {
     if (env->EnsureLocalCapacity(2) < 0) return nullptr;
     jbyteArray bytes;
     if (IsPlatformEncodingSupported(env)) {
@@ -43,7 +70,8 @@ const char *EncodeGeneral(JNIEnv *env, jstring str, std::size_t &converted) {
         if (getBytes == nullptr) return nullptr;
         bytes = static_cast<jbyteArray>(env->CallObjectMethod(str, getBytes));
     }
-    if (env->ExceptionCheck()) {
+    if (env->ExceptionCheck() ||
+        (unmappable == Unmappable::Refuse && !RoundTrips(env, str, bytes))) {
         env->DeleteLocalRef(bytes);
         return nullptr;
     }
@@ -64,21 +92,21 @@ const char *EncodeGeneral(JNIEnv *env, jstring str, std::size_t &converted) {
 
 }  // namespace
 
-const char *PlatformChars(JNIEnv *env, jstring str, std::size_t &length) {
+const char *PlatformChars(JNIEnv *env, jstring str, std::size_t &length, Unmappable unmappable) {
     EncodingMode mode;
     if (!ConversionMode(env, mode)) return nullptr;
     switch (mode) {
         case ModeAscii:
-            return EncodeFast(env, str, NarrowAscii, length);
+            return EncodeFast(env, str, NarrowAscii, unmappable, length);
         case ModeWindows1252:
-            return EncodeFast(env, str, NarrowWindows1252, length);
+            return EncodeFast(env, str, NarrowWindows1252, unmappable, length);
         case ModeGeneral:
-            return EncodeGeneral(env, str, length);
+            return EncodeGeneral(env, str, unmappable, length);
         case ModeUndetermined:
         case ModeLatin1:
             break;
     }
-    return EncodeFast(env, str, NarrowLatin1, length);
+    return EncodeFast(env, str, NarrowLatin1, unmappable, length);
 }
 
 }  // namespace morvant::jnu

@@ -13,7 +13,8 @@ namespace {
 
 // The mode is published last (release), after the name and method IDs that
 // it puts to use, so a thread that reads a determined mode (acquire) also
-// sees them.
+// sees them. The name itself is published like a class cache slot: one
+// compare-and-swap (acquire/release) that overlapping detections race on.
 std::atomic<int> platformEncodingMode{ModeUndetermined};
 std::atomic<jstring> platformEncodingName{nullptr};
 std::atomic<jmethodID> getBytesWithCharsetId{nullptr};
@@ -97,7 +98,7 @@ bool DetectPlatformEncoding(JNIEnv *env) {
         // Overlapping first detections keep one name; the others drop theirs.
         jstring expected = nullptr;
         if (!platformEncodingName.compare_exchange_strong(expected, nameRef,
-                                                          std::memory_order_relaxed)) {
+                                                          std::memory_order_acq_rel)) {
             env->DeleteGlobalRef(nameRef);
         }
     }
@@ -118,7 +119,7 @@ bool ConversionMode(JNIEnv *env, EncodingMode &mode) {
 }
 
 jstring PlatformEncodingName() {
-    return platformEncodingName.load(std::memory_order_relaxed);
+    return platformEncodingName.load(std::memory_order_acquire);
 }
 
 jmethodID GetBytesWithCharsetId() {
@@ -127,6 +128,20 @@ jmethodID GetBytesWithCharsetId() {
 
 jmethodID NewStringWithCharsetId() {
     return newStringWithCharsetId.load(std::memory_order_relaxed);
+}
+
+jstring StringOfPlatformBytes(JNIEnv *env, jbyteArray bytes) {
+    jclass stringClass = JNU_ClassString(env);
+    if (stringClass == nullptr) return nullptr;
+    if (IsPlatformEncodingSupported(env)) {
+        return static_cast<jstring>(
+            env->NewObject(stringClass, NewStringWithCharsetId(), bytes, PlatformEncodingName()));
+    }
+    // Not cached: the VM's default charset is the fallback only while the
+    // platform encoding is not known to be supported.
+    jmethodID init = env->GetMethodID(stringClass, "<init>", "([B)V");
+    return init != nullptr ? static_cast<jstring>(env->NewObject(stringClass, init, bytes))
+                           : nullptr;
 }
 
 jboolean IsPlatformEncodingSupported(JNIEnv *env) {

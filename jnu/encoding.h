@@ -31,9 +31,21 @@ jmethodID NewStringWithCharsetId();
 // exception.
 jboolean IsPlatformEncodingSupported(JNIEnv *env);
 
+// A Java string of bytes in the platform encoding: String's constructor with
+// the encoding's name, or the default charset's while the encoding is not
+// known to be supported. Null with the exception pending when it fails.
+jstring StringOfPlatformBytes(JNIEnv *env, jbyteArray bytes);
+
+// What a conversion does with a character the platform encoding cannot hold.
+enum class Unmappable {
+    Replace,  // '?' (or the charset's replacement) in its place
+    Refuse,   // no platform string at all: null, with no exception pending
+};
+
 // JNU_GetStringPlatformChars that also tells the number of converted bytes,
 // which exceeds the string's strlen when it holds a zero byte.
-const char *PlatformChars(JNIEnv *env, jstring str, std::size_t &length);
+const char *PlatformChars(JNIEnv *env, jstring str, std::size_t &length,
+                          Unmappable unmappable = Unmappable::Replace);
 
 // Size of a platform string buffer for length converted bytes: length plus
 // one, at least 4.

@@ -45,11 +45,16 @@ extern "C" {
 JNIEXPORT jint JNICALL JNU_CopyObjectArray(JNIEnv *env, jobjectArray dst, jobjectArray src,
                                            jint count) {
     if (env->EnsureLocalCapacity(1) < 0) return -1;
-    // The caller vouches for lengths and element types: no test of our own.
+    // The caller vouches for lengths and element types. Should an access fail
+    // all the same (an index past either end, an element the destination
+    // cannot hold), the copy stops with its exception pending: the JNI allows
+    // no further access then, and a huge count would raise one per index.
     for (jint i = 0; i < count; ++i) {
         jobject element = env->GetObjectArrayElement(src, i);
+        if (element == nullptr && env->ExceptionCheck()) return 0;
         env->SetObjectArrayElement(dst, i, element);
         env->DeleteLocalRef(element);
+        if (env->ExceptionCheck()) return 0;
     }
     return 0;
 }

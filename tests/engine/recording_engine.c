@@ -113,7 +113,8 @@ static void RecPutBytes(struct RecLine *line, const char *s) {
         return;
     }
     if (*s == '\0') RecPut(line, "\"\"");
-    for (; *s != '\0'; ++s) {
+    /* A full line takes no more: a string of gigabytes is not read to its end. */
+    for (; *s != '\0' && line->length + 1 < sizeof line->text; ++s) {
         snprintf(hex, sizeof hex, "%02X", (unsigned char)*s);
         RecPut(line, hex);
     }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include <morvant/jnu.h>
+#include "char_maps.h"
 #include "decode.h"
 #include "heap_probe.h"
 #include "interposer.h"
@@ -237,29 +238,29 @@ TEST(DecodableLength, EndsAtTheLargestJavaStringLength) {
     EXPECT_FALSE(DecodableLength(SIZE_MAX / sizeof(jchar) + 1));
 }
 
-// A native string of 2^31 bytes, one more than the longest Java string, at
-// the cost of 2 MB: one block of 'a' mapped 1024 times end to end, followed
-// by a page of zeros.
+// A native string of blocks times 2 MB bytes of fill (by default 2^31, one
+// more than the longest Java string) at the cost of 2 MB: one block mapped
+// end to end again and again, followed by a page of zeros.
 class GiantString {
   public:
     static constexpr std::size_t Block = std::size_t{2} << 20;
     static constexpr std::size_t Blocks = 1024;
     static constexpr std::size_t Length = Block * Blocks;
 
-    GiantString() {
+    explicit GiantString(char fill = 'a', std::size_t blocks = Blocks) {
         const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-        size_ = Length + page;
+        size_ = Block * blocks + page;
         const int fd = memfd_create("giant-string", 0);
         if (fd < 0 || ftruncate(fd, static_cast<off_t>(Block)) != 0) return;
         void *block = mmap(nullptr, Block, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         if (block != MAP_FAILED) {
-            std::memset(block, 'a', Block);
+            std::memset(block, fill, Block);
             munmap(block, Block);
             void *area =
                 mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
             if (area != MAP_FAILED) {
                 base_ = static_cast<char *>(area);
-                for (std::size_t i = 0; i < Blocks && base_ != nullptr; ++i) {
+                for (std::size_t i = 0; i < blocks && base_ != nullptr; ++i) {
                     if (mmap(base_ + i * Block, Block, PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0) ==
                         MAP_FAILED) {
                         munmap(base_, size_);
@@ -305,6 +306,52 @@ INSTANTIATE_TEST_SUITE_P(Modes, GiantStringTest, ::testing::Values("ISO8859-1", 
                          [](const auto &info) {
                              return std::string(info.param) == "UTF-8" ? "general" : "latin1";
                          });
+
+// A Java string with a unit above U+00FF holds at most 2^30-1 units: 2^30
+// windows-1252 bytes 0x80 (U+20AC each) are refused with OutOfMemoryError
+// before any buffer is made, where NewString would fail with an exception of
+// its own.
+TEST_F(DecodeTest, WideStringLongerThanTheJvmHoldsRaisesOutOfMemory) {
+    MORVANT_REQUIRE_HEAP_PROBE();
+    GiantString giant('\x80', GiantString::Blocks / 2);
+    if (giant.c_str() == nullptr) GTEST_SKIP() << "cannot map the giant string";
+    ASSERT_EQ(std::strlen(giant.c_str()), jnu::MaxWideStringUnits + 1);
+    UseEncoding("Cp1252");
+    env_->DeleteLocalRef(JNU_NewStringPlatform(env_, ""));
+    Interposer ip(env_);
+    HeapProbe heap;
+    EXPECT_EQ(JNU_NewStringPlatform(ip.Env(), giant.c_str()), nullptr);
+    EXPECT_TRUE(heap.Mallocs().empty());
+    EXPECT_EQ(ip.Count("NewString"), 0);
+    const Thrown t = TakeException(env_);
+    EXPECT_EQ(t.className, "java/lang/OutOfMemoryError");
+    EXPECT_FALSE(t.hasMessage);
+}
+
+// The scan behind that refusal, a stack buffer at a time: any unit above
+// U+00FF counts, wherever it lies.
+TEST(WidensAboveLatin1, FindsAWideUnitAnywhere) {
+    struct Case {
+        const char *what;
+        std::string bytes;
+        jnu::Widen widen;
+        bool wide;
+    };
+    const std::string latin1(3 * jnu::DecodeStackUnits + 7, '\xE9');
+    const Case cases[] = {
+        {"empty", "", jnu::WidenWindows1252, false},
+        {"Latin-1 bytes as windows-1252", latin1, jnu::WidenWindows1252, false},
+        {"0x80 first", "\x80" + latin1, jnu::WidenWindows1252, true},
+        {"0x9F after a full buffer", latin1 + "\x9F", jnu::WidenWindows1252, true},
+        {"undefined 0x81 (U+FFFD)", "ab\x81", jnu::WidenWindows1252, true},
+        {"0x80 as Latin-1", latin1 + "\x80", jnu::WidenLatin1, false},
+        {"0x80 as ASCII ('?')", latin1 + "\x80", jnu::WidenAscii, false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(jnu::WidensAboveLatin1(c.bytes.data(), c.bytes.size(), c.widen), c.wide)
+            << c.what;
+    }
+}
 
 }  // namespace
 }  // namespace morvant::test

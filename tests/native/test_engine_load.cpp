@@ -1,4 +1,5 @@
-// VLC_LoadLibrary's use of JNI: the path's conversion and nothing else.
+// VLC_LoadLibrary's use of JNI: the path's conversion, and in the general mode
+// its check, and nothing else.
 #include <set>
 #include <string>
 #include <vector>
@@ -29,33 +30,57 @@ class EngineLoadTest : public JvmTest, public ::testing::WithParamInterface<cons
     }
 };
 
-std::set<void *> Callers(const Interposer &ip) {
+std::set<void *> Callers(const std::vector<JniCall> &calls) {
     std::set<void *> out;
-    for (const auto &c : ip.Calls()) out.insert(c.caller);
+    for (const auto &c : calls) out.insert(c.caller);
+    return out;
+}
+
+std::vector<std::string> TextsOf(const std::vector<JniCall> &calls) {
+    std::vector<std::string> out;
+    for (const auto &c : calls) out.push_back(c.text);
     return out;
 }
 
 // The JNI calls of VLC_LoadLibrary are those of JNU_GetStringPlatformChars on
-// the same path, made from the same places in the library.
-TEST_P(EngineLoadTest, MakesNoJniCallButThePathConversion) {
+// the same path, made from the same places in the library, and in the general
+// mode the check that the path's bytes decode to the path again (a path that
+// the encoding cannot hold names no library), between the conversion's
+// exception check and its copy of the bytes. The fast modes make their check
+// inside the critical region, with no JNI call.
+TEST_P(EngineLoadTest, MakesNoJniCallButThePathConversionAndItsCheck) {
+    const bool general = std::string(GetParam()) == "UTF-8";
+    const std::vector<std::string> check =
+        general ? std::vector<std::string>{"NewObjectV(ref, ref, ref)", "ExceptionCheck()",
+                                           "CallBooleanMethodV(ref, ref, ref)", "ExceptionCheck()",
+                                           "DeleteLocalRef(ref)"}
+                : std::vector<std::string>{};
+    const std::size_t checkAt = 3;  // after EnsureLocalCapacity, getBytes and its ExceptionCheck
     Interposer ip(env_);
     for (const char *path : {MORVANT_RECENGINE, "/nonexistent/libengine.so"}) {
         SCOPED_TRACE(path);
         jstring jpath = env_->NewStringUTF(path);
         jboolean copy = JNI_FALSE;
-        // The first conversion of the process also detects the encoding.
+        // The first conversion of the process also detects the encoding, and
+        // the first comparison looks equals up.
         JNU_ReleaseStringPlatformChars(env_, jpath,
                                        JNU_GetStringPlatformChars(ip.Env(), jpath, &copy));
+        JNU_Equals(env_, jpath, jpath);
         ip.Clear();
         JNU_ReleaseStringPlatformChars(env_, jpath,
                                        JNU_GetStringPlatformChars(ip.Env(), jpath, &copy));
-        const auto texts = ip.Texts();
-        const auto places = Callers(ip);
+        const auto conversion = ip.Calls();
         ip.Clear();
         const bool loadable = std::string(path) == MORVANT_RECENGINE;
         EXPECT_EQ(LoadEngine(ip.Env(), nullptr, jpath), loadable ? 1 : 0);
-        EXPECT_EQ(ip.Texts(), texts);
-        EXPECT_EQ(Callers(ip), places);
+        auto calls = ip.Calls();
+        ASSERT_GE(calls.size(), checkAt + check.size());
+        const auto first = calls.begin() + static_cast<std::ptrdiff_t>(checkAt);
+        const auto last = first + static_cast<std::ptrdiff_t>(check.size());
+        EXPECT_EQ(TextsOf({first, last}), check);
+        calls.erase(first, last);
+        EXPECT_EQ(TextsOf(calls), TextsOf(conversion));
+        EXPECT_EQ(Callers(calls), Callers(conversion));
         ip.Clear();
         EXPECT_EQ(Create(ip.Env(), nullptr), loadable ? 100 : -1);
         EXPECT_TRUE(ip.Calls().empty());

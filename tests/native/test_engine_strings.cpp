@@ -11,6 +11,7 @@
 #include "heap_probe.h"
 #include "interposer.h"
 #include "jvm.h"
+#include "modified_utf8.h"
 
 #define MORVANT_NATIVE(Name) Java_org_tessaline_ihm_mediaplayer_WVLC_Morvant_VLC_1##Name
 
@@ -111,6 +112,8 @@ TEST_F(EngineStringsTest, UnreachableEngineAnswersBeforeAnyJniCallOrAllocation) 
     }
 }
 
+// Each string's length comes first: a modified UTF-8 form longer than the
+// JNI's int length would reach the engine cut short.
 TEST_F(EngineStringsTest, OptionsAreConvertedInOrderBeforeTheTarget) {
     LoadEngine();
     jobjectArray options = Array({"a", nullptr, "b"});
@@ -118,10 +121,23 @@ TEST_F(EngineStringsTest, OptionsAreConvertedInOrderBeforeTheTarget) {
     EXPECT_EQ(MORVANT_NATIVE(AddTarget)(ip.Env(), nullptr, 7, Str("t"), options, 3, 0, 0), 119);
     EXPECT_EQ(ip.Names(),
               (std::vector<std::string>{
-                  "GetArrayLength", "GetObjectArrayElement", "GetStringUTFChars", "DeleteLocalRef",
-                  "GetObjectArrayElement", "ExceptionCheck", "GetObjectArrayElement",
-                  "GetStringUTFChars", "DeleteLocalRef", "GetStringUTFChars"}));
+                  "GetArrayLength", "GetObjectArrayElement", "GetStringLength", "GetStringUTFChars",
+                  "DeleteLocalRef", "GetObjectArrayElement", "ExceptionCheck",
+                  "GetObjectArrayElement", "GetStringLength", "GetStringUTFChars", "DeleteLocalRef",
+                  "GetStringLength", "GetStringUTFChars"}));
     EXPECT_EQ(engine_.Log(), "VLC_AddTarget 7 74 [3] 61 NULL 62 3 0 0\n");
+}
+
+// The sizes that decide whether a target fits: one byte up to U+007F but for
+// U+0000, two up to U+07FF, three beyond, each surrogate on its own.
+TEST(ModifiedUtf8Bytes, TakesTheJnisFormOfEachUnit) {
+    const std::pair<jchar, std::size_t> units[] = {
+        {0x0000, 2}, {0x0001, 1}, {0x007F, 1}, {0x0080, 2}, {0x07FF, 2},
+        {0x0800, 3}, {0xD800, 3}, {0xDFFF, 3}, {0xFFFF, 3},
+    };
+    for (const auto &[unit, bytes] : units) {
+        EXPECT_EQ(bridge::ModifiedUtf8Bytes(unit), bytes) << std::hex << unit;
+    }
 }
 
 TEST_F(EngineStringsTest, StartUpOptionsAreConvertedInOrderAsPlatformStrings) {

@@ -82,11 +82,65 @@ TEST_F(ObjectsTest, CopyObjectArrayCopiesTheFirstCountElementsInOrder) {
         for (jint i = 0; i < c.count; ++i) {
             const std::string element = i == 2 ? "null" : "ref";
             expected.push_back("GetObjectArrayElement(ref, " + std::to_string(i) + ")");
+            // A null element may be a failed access: only the check tells.
+            if (i == 2) expected.push_back("ExceptionCheck()");
             expected.push_back("SetObjectArrayElement(ref, " + std::to_string(i) + ", " + element +
                                ")");
             expected.push_back("DeleteLocalRef(" + element + ")");
+            expected.push_back("ExceptionCheck()");
         }
         EXPECT_EQ(ip.Texts(), expected);
+    }
+}
+
+// An access that fails ends the copy with its exception pending: nothing but
+// the element's deletion follows it, and a huge count costs one failure.
+TEST_F(ObjectsTest, CopyObjectArrayStopsAtTheFirstFailedAccess) {
+    struct Case {
+        const char *what;
+        std::vector<const char *> src, dst;
+        jint count;
+        const char *exception;
+        Texts tail;  // the calls after the first element's
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {"past the source",
+         {"a"},
+         {"v", "w", "x"},
+         3,
+         "java/lang/ArrayIndexOutOfBoundsException",
+         {"GetObjectArrayElement(ref, 1)", "ExceptionCheck()"},
+         {"a", "w", "x"}},
+        {"huge count",
+         {"a"},
+         {"v", "w"},
+         INT32_MAX,
+         "java/lang/ArrayIndexOutOfBoundsException",
+         {"GetObjectArrayElement(ref, 1)", "ExceptionCheck()"},
+         {"a", "w"}},
+        {"past the destination",
+         {"a", "b"},
+         {"v"},
+         2,
+         "java/lang/ArrayIndexOutOfBoundsException",
+         {"GetObjectArrayElement(ref, 1)", "SetObjectArrayElement(ref, 1, ref)",
+          "DeleteLocalRef(ref)", "ExceptionCheck()"},
+         {"a"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        jobjectArray src = Strings(c.src);
+        jobjectArray dst = Strings(c.dst);
+        Interposer ip(env_);
+        EXPECT_EQ(JNU_CopyObjectArray(ip.Env(), dst, src, c.count), 0);
+        Texts expected = {"EnsureLocalCapacity(1)", "GetObjectArrayElement(ref, 0)",
+                          "SetObjectArrayElement(ref, 0, ref)", "DeleteLocalRef(ref)",
+                          "ExceptionCheck()"};
+        expected.insert(expected.end(), c.tail.begin(), c.tail.end());
+        EXPECT_EQ(ip.Texts(), expected);
+        EXPECT_EQ(TakeException(env_).className, c.exception);
+        EXPECT_EQ(Contents(dst), c.after);
     }
 }
 

@@ -49,8 +49,8 @@ Java_org_tessaline_morvant_tests_DecodedStrings_roundTrip(JNIEnv *env, jclass, j
 // count bytes of value and a NUL, in native memory only.
 JNIEXPORT jstring JNICALL
 Java_org_tessaline_morvant_tests_DecodedStrings_newStringPlatformOfRepeated(JNIEnv *env, jclass,
-                                                                           jbyte value,
-                                                                           jint count) {
+                                                                            jbyte value,
+                                                                            jint count) {
     const auto size = static_cast<std::size_t>(count);
     auto *bytes = static_cast<char *>(std::malloc(size + 1));
     if (bytes == nullptr) {

@@ -4,6 +4,8 @@
  * dependencies would reach the recording engine's. The reference keeps the
  * dependency in the link.
  */
-const char *rec_log(void);
+const char *RecLog(void);
 
-__attribute__((visibility("default"))) int BorrowedLog(void) { return rec_log() != 0; }
+__attribute__((visibility("default"))) int BorrowedLog(void) {
+    return RecLog() != 0;
+}
