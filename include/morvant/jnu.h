@@ -86,7 +86,9 @@ JNU_API const char *JNICALL JNU_GetStringPlatformChars(JNIEnv *env, jstring jstr
 /* Frees a platform string; NULL is accepted. env and jstr are not used. */
 JNU_API void JNICALL JNU_ReleaseStringPlatformChars(JNIEnv *env, jstring jstr, const char *str);
 /* Returns a new Java string decoded from a NUL-terminated platform string
- * (not NULL), or NULL with an exception pending. */
+ * (not NULL), or NULL with an exception pending. A string no Java string can
+ * hold (more than 2^31-1 units, or more than 2^30-1 with one above U+00FF)
+ * gives OutOfMemoryError. */
 JNU_API jstring JNICALL JNU_NewStringPlatform(JNIEnv *env, const char *str);
 
 /* Compatibility aliases (cdecl, undecorated on 32-bit Windows). */
@@ -111,7 +113,9 @@ JNU_API void JNU_SetStaticFieldByName(JNIEnv *env, jboolean *hasException, const
 /* ---- Object helpers ---------------------------------------------------- */
 
 /* Copies elements 0..count-1 of src into dst; 0, or -1 when no local
- * reference room can be had. */
+ * reference room can be had. An access that fails (an index past either
+ * array's end, an element dst cannot hold) ends the copy: 0, with its
+ * exception pending and the elements before it copied. */
 JNU_API jint JNICALL JNU_CopyObjectArray(JNIEnv *env, jobjectArray dst, jobjectArray src,
                                          jint count);
 /* The calling thread's JNIEnv, or NULL when it is not attached. */

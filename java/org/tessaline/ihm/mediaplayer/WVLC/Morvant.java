@@ -19,7 +19,10 @@ public final class Morvant {
     /**
      * Loads the engine library from {@code path} (replacing any earlier one). Returns 1 when it was
      * loaded, 0 when it could not be (the bridge is then not loaded). A null path leaves a
-     * NullPointerException pending and returns 0.
+     * NullPointerException pending and returns 0. Loads nothing (0) for a path that names no regular
+     * file (a FIFO, a device, a directory), holds U+0000, or holds a character that the platform
+     * encoding cannot represent. Entry points count only when the engine library itself defines
+     * them, not a library it links.
      */
     public static native int VLC_LoadLibrary(String path);
 
@@ -35,7 +38,8 @@ public final class Morvant {
     /**
      * Adds a target with its options, both in modified UTF-8. The three ints go to the engine
      * unchanged (by the engine's convention: option count, mode, position); an option count
-     * beyond {@code options.length} throws IllegalArgumentException and returns -1.
+     * beyond {@code options.length}, or a string whose modified UTF-8 form exceeds 2^31-1 bytes,
+     * throws IllegalArgumentException and returns -1.
      */
     public static native int VLC_AddTarget(int object, String target, String[] options,
                                            int optionCount, int mode, int position);
@@ -52,6 +56,10 @@ public final class Morvant {
     public static native int VLC_PlaylistIndex(int object);
 
     public static native int VLC_VolumeGet(int object);
+    /**
+     * The volume travels as 32 bits. A Java side may declare this native and {@link
+     * #VLC_PositionSet} with a float value instead; the engine then gets the float's bits.
+     */
     public static native int VLC_VolumeSet(int object, int volume);
     public static native int VLC_VolumeMute(int object);
 
