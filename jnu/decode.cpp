@@ -12,9 +12,10 @@ namespace morvant::jnu {
 namespace {
 
 // One pass into a buffer of UTF-16 units, one call into the VM. Strings of up
-// to 512 bytes need no heap at all. A string the JVM cannot hold gives
-// OutOfMemoryError, as from NewString for a long Latin-1 one; NewString would
-// fail for it with an exception of its own.
+// to 512 bytes need no heap at all. A string that no Java string can hold (a
+// unit above U+00FF among more than MaxWideStringUnits) gives OutOfMemoryError,
+// as other too-long input does, before its buffer is made: NewString would
+// fail on it with NegativeArraySizeException.
 jstring DecodeFast(JNIEnv *env, const char *str, std::size_t length, Widen widen) {
     if (length > MaxWideStringUnits && WidensAboveLatin1(str, length, widen)) {
         JNU_ThrowOutOfMemoryError(env, nullptr);

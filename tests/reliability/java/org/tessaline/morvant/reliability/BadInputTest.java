@@ -209,13 +209,19 @@ class BadInputTest {
         assertEquals(List.of(), r.jniWarnings(), r.report());
     }
 
+    /** The big strings' tests run in one mode, windows-1252: twice would cost without telling more. */
+    static void assumeWindows1252Run() {
+        assumeTrue("Cp1252".equals(System.getProperty("sun.jnu.encoding")), "skipped: runs in the windows-1252 run");
+    }
+
     /**
      * A target or option whose modified UTF-8 form exceeds 2^31-1 bytes cannot be handed over
      * whole: refused with a clear exception, the engine not called. Needs a heap of 2^30 bytes
-     * for the string, in a child JVM of its own.
+     * for the string, in a child JVM of its own. Modified UTF-8 does not depend on the mode.
      */
     @Test
     void stringsBeyondTheModifiedUtf8LimitAreRefused() throws Exception {
+        assumeWindows1252Run();
         String shortOf = MachineMemory.shortOf(2560 * MachineMemory.MIB);
         assumeTrue(shortOf == null, shortOf);
         ChildJvm.Result r = ChildJvm.run(ChildJvm.DEFAULT_TIMEOUT, List.of("-Xmx1200m", "-Xmn32m", "-XX:+UseSerialGC"),
@@ -231,11 +237,12 @@ class BadInputTest {
 
     /**
      * A Java string with a unit above U+00FF holds at most 2^30-1 units. windows-1252 bytes 0x80
-     * to 0x9F become such units: 2^30 of them give OutOfMemoryError, as other too-long inputs do
-     * (in the general mode the JVM's own byte array gives it).
+     * to 0x9F become such units: 2^30 of them give OutOfMemoryError, as other too-long inputs do.
+     * (In the general mode the JVM's own byte array of them would fail first.)
      */
     @Test
     void nativeStringsBeyondTheJavaStringLimitGiveOutOfMemoryError() {
+        assumeWindows1252Run();
         String shortOf = MachineMemory.shortOf(1536 * MachineMemory.MIB);
         assumeTrue(shortOf == null, shortOf);
         try {
