@@ -4,6 +4,7 @@
 #include <morvant/jnu.h>
 #include "char_maps.h"
 #include "encoding.h"
+#include "scoped.h"
 
 namespace morvant::jnu {
 namespace {
@@ -23,21 +24,18 @@ bool LostCharacter(const jchar *chars, const char *out, std::size_t n) {
 // made inside the critical region.
 const char *EncodeFast(JNIEnv *env, jstring str, Narrow narrow, Unmappable unmappable,
                        std::size_t &converted) {
-    const jsize length = env->GetStringLength(str);
-    const jchar *chars = env->GetStringCritical(str, nullptr);
-    if (chars == nullptr) return nullptr;
-    const auto n = static_cast<std::size_t>(length);
+    const auto n = static_cast<std::size_t>(env->GetStringLength(str));
+    CriticalChars chars(env, str);
+    if (chars.Get() == nullptr) return nullptr;
     auto *out = static_cast<char *>(std::malloc(PlatformBufferSize(n)));
     if (out == nullptr) {
-        env->ReleaseStringCritical(str, chars);
+        chars.End();  // before the throw's calls
         JNU_ThrowOutOfMemoryError(env, nullptr);
         return nullptr;
     }
-    narrow(chars, n, out);
+    narrow(chars.Get(), n, out);
     out[n] = '\0';
-    const bool lost = unmappable == Unmappable::Refuse && LostCharacter(chars, out, n);
-    env->ReleaseStringCritical(str, chars);
-    if (lost) {
+    if (unmappable == Unmappable::Refuse && LostCharacter(chars.Get(), out, n)) {
         std::free(out);
         return nullptr;
     }
@@ -48,31 +46,27 @@ const char *EncodeFast(JNIEnv *env, jstring str, Narrow narrow, Unmappable unmap
 // Whether bytes, decoded again, give back str: a charset puts its replacement
 // where it cannot map a character, and the replacement decodes as itself.
 bool RoundTrips(JNIEnv *env, jstring str, jbyteArray bytes) {
-    jstring back = StringOfPlatformBytes(env, bytes);
-    bool same = false;
-    if (back != nullptr && !env->ExceptionCheck()) {
-        same = JNU_Equals(env, str, back) && !env->ExceptionCheck();
-    }
-    env->DeleteLocalRef(back);
-    return same;
+    const LocalRef<jstring> back(env, StringOfPlatformBytes(env, bytes));
+    return back != nullptr && !env->ExceptionCheck() && JNU_Equals(env, str, back) &&
+           !env->ExceptionCheck();
 }
 
 const char *EncodeGeneral(JNIEnv *env, jstring str, Unmappable unmappable, std::size_t &converted) {
     if (env->EnsureLocalCapacity(2) < 0) return nullptr;
-    jbyteArray bytes;
+    jbyteArray array;
     if (IsPlatformEncodingSupported(env)) {
-        bytes = static_cast<jbyteArray>(
+        array = static_cast<jbyteArray>(
             env->CallObjectMethod(str, GetBytesWithCharsetId(), PlatformEncodingName()));
     } else {
         jclass stringClass = JNU_ClassString(env);
         if (stringClass == nullptr) return nullptr;
         jmethodID getBytes = env->GetMethodID(stringClass, "getBytes", "()[B");
         if (getBytes == nullptr) return nullptr;
-        bytes = static_cast<jbyteArray>(env->CallObjectMethod(str, getBytes));
+        array = static_cast<jbyteArray>(env->CallObjectMethod(str, getBytes));
     }
+    const LocalRef<jbyteArray> bytes(env, array);
     if (env->ExceptionCheck() ||
         (unmappable == Unmappable::Refuse && !RoundTrips(env, str, bytes))) {
-        env->DeleteLocalRef(bytes);
         return nullptr;
     }
     const jsize length = env->GetArrayLength(bytes);
@@ -80,12 +74,10 @@ const char *EncodeGeneral(JNIEnv *env, jstring str, Unmappable unmappable, std::
     auto *out = static_cast<char *>(std::malloc(PlatformBufferSize(n)));
     if (out == nullptr) {
         JNU_ThrowOutOfMemoryError(env, nullptr);
-        env->DeleteLocalRef(bytes);
         return nullptr;
     }
     env->GetByteArrayRegion(bytes, 0, length, reinterpret_cast<jbyte *>(out));
     out[n] = '\0';
-    env->DeleteLocalRef(bytes);
     converted = n;
     return out;
 }

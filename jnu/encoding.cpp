@@ -7,6 +7,8 @@
 
 #include <morvant/jnu.h>
 
+#include "scoped.h"
+
 namespace morvant::jnu {
 
 namespace {
@@ -36,58 +38,62 @@ EncodingMode ModeForName(const char *name) {
     return ModeGeneral;
 }
 
+// Reads "sun.jnu.encoding" into mode, and for ModeGeneral a new global
+// reference to its value into name. A property that cannot be read leaves
+// the mode undetermined, its exception cleared; false when an exception is
+// left pending (an out-of-memory string access). The two local references go
+// on every path, the property's first, null ones included.
+bool ReadEncodingProperty(JNIEnv *env, EncodingMode &mode, jstring &name) {
+    LocalRef<jstring> value(env, nullptr);
+    const LocalRef<jstring> property(env, env->NewStringUTF("sun.jnu.encoding"));
+    if (property == nullptr) {
+        env->ExceptionClear();
+        return true;
+    }
+    jboolean thrown = JNI_FALSE;
+    value.Hold(static_cast<jstring>(
+        JNU_CallStaticMethodByName(env, &thrown, "java/lang/System", "getProperty",
+                                   "(Ljava/lang/String;)Ljava/lang/String;",
+                                   static_cast<jstring>(property))
+            .l));
+    if (thrown) {
+        env->ExceptionClear();
+        return true;
+    }
+    if (value == nullptr) return true;
+    const char *bytes = env->GetStringUTFChars(value, nullptr);
+    if (bytes == nullptr) return false;
+    mode = ModeForName(bytes);
+    if (mode == ModeGeneral) {
+        name = static_cast<jstring>(env->NewGlobalRef(value));
+        if (name == nullptr) mode = ModeUndetermined;
+    }
+    env->ReleaseStringUTFChars(value, bytes);
+    return true;
+}
+
+// String's two methods of the general paths; false with the lookup's
+// exception pending.
+bool LookUpStringMethods(JNIEnv *env, jmethodID &getBytes, jmethodID &newString) {
+    jclass stringClass = JNU_ClassString(env);
+    if (stringClass == nullptr) return false;
+    getBytes = env->GetMethodID(stringClass, "getBytes", "(Ljava/lang/String;)[B");
+    if (getBytes == nullptr) return false;
+    newString = env->GetMethodID(stringClass, "<init>", "([BLjava/lang/String;)V");
+    return newString != nullptr;
+}
+
 // Runs one detection. Returns false when an exception is left pending (a
 // refused capacity request, an out-of-memory string access, or a failed
 // lookup of String's methods); the mode then stays undetermined.
 bool DetectPlatformEncoding(JNIEnv *env) {
     if (env->EnsureLocalCapacity(3) < 0) return false;
-
     EncodingMode mode = ModeUndetermined;
     jstring nameRef = nullptr;
-    jstring value = nullptr;
-    bool pending = false;
-
-    jstring property = env->NewStringUTF("sun.jnu.encoding");
-    if (property == nullptr) {
-        env->ExceptionClear();
-    } else {
-        jboolean thrown = JNI_FALSE;
-        value = static_cast<jstring>(
-            JNU_CallStaticMethodByName(env, &thrown, "java/lang/System", "getProperty",
-                                       "(Ljava/lang/String;)Ljava/lang/String;", property)
-                .l);
-        if (thrown) {
-            env->ExceptionClear();
-        } else if (value != nullptr) {
-            const char *bytes = env->GetStringUTFChars(value, nullptr);
-            if (bytes == nullptr) {
-                pending = true;
-            } else {
-                mode = ModeForName(bytes);
-                if (mode == ModeGeneral) {
-                    nameRef = static_cast<jstring>(env->NewGlobalRef(value));
-                    if (nameRef == nullptr) mode = ModeUndetermined;
-                }
-                env->ReleaseStringUTFChars(value, bytes);
-            }
-        }
-    }
-    env->DeleteLocalRef(property);
-    env->DeleteLocalRef(value);
-
     jmethodID getBytes = nullptr;
     jmethodID newString = nullptr;
-    if (!pending) {
-        jclass stringClass = JNU_ClassString(env);
-        if (stringClass != nullptr) {
-            getBytes = env->GetMethodID(stringClass, "getBytes", "(Ljava/lang/String;)[B");
-            if (getBytes != nullptr) {
-                newString = env->GetMethodID(stringClass, "<init>", "([BLjava/lang/String;)V");
-            }
-        }
-        pending = newString == nullptr;
-    }
-    if (pending) {
+    if (!ReadEncodingProperty(env, mode, nameRef) ||
+        !LookUpStringMethods(env, getBytes, newString)) {
         if (nameRef != nullptr) env->DeleteGlobalRef(nameRef);
         return false;
     }

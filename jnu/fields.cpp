@@ -2,131 +2,58 @@
 #include <morvant/jnu.h>
 
 #include <cstdarg>
-#include <cstring>
 #include <type_traits>
 
+#include "by_name.h"
+#include "scoped.h"
+
+namespace morvant::jnu {
 namespace {
 
-// One field kind: the jvalue member a get fills (at the field's own width),
-// the type a set reads from the variable arguments (as the default argument
-// promotions give it) and the four JNI accessors.
-template <typename Field, Field jvalue::*Member, typename Promoted, auto GetField, auto SetField,
-          auto GetStaticField, auto SetStaticField>
-struct Kind {
-    static void Get(JNIEnv *env, jvalue &out, jobject obj, jfieldID id) {
-        out.*Member = (env->functions->*GetField)(env, obj, id);
-    }
-    static void Get(JNIEnv *env, jvalue &out, jclass cls, jfieldID id) {
-        out.*Member = (env->functions->*GetStaticField)(env, cls, id);
-    }
-    // Narrow kinds keep the low bits of the int; F converts the double back.
-    static void Set(JNIEnv *env, jobject obj, jfieldID id, va_list args) {
-        (env->functions->*SetField)(env, obj, id, static_cast<Field>(va_arg(args, Promoted)));
-    }
-    static void Set(JNIEnv *env, jclass cls, jfieldID id, va_list args) {
-        (env->functions->*SetStaticField)(env, cls, id, static_cast<Field>(va_arg(args, Promoted)));
-    }
-};
-
-using JNI = JNINativeInterface_;
-#define MORVANT_KIND(Type, Member, Promoted, Name)                                        \
-    Kind<Type, &jvalue::Member, Promoted, &JNI::Get##Name##Field, &JNI::Set##Name##Field, \
-         &JNI::GetStatic##Name##Field, &JNI::SetStatic##Name##Field>
-using BooleanKind = MORVANT_KIND(jboolean, z, int, Boolean);
-using ByteKind = MORVANT_KIND(jbyte, b, int, Byte);
-using CharKind = MORVANT_KIND(jchar, c, int, Char);
-using ShortKind = MORVANT_KIND(jshort, s, int, Short);
-using IntKind = MORVANT_KIND(jint, i, jint, Int);
-using LongKind = MORVANT_KIND(jlong, j, jlong, Long);
-using FloatKind = MORVANT_KIND(jfloat, f, double, Float);
-using DoubleKind = MORVANT_KIND(jdouble, d, jdouble, Double);
-using ObjectKind = MORVANT_KIND(jobject, l, jobject, Object);
-#undef MORVANT_KIND
-
-// Hands the kind of the signature's type character to access; any other
-// character ends the VM with the caller's message.
-template <typename Access>
-void WithKind(JNIEnv *env, const char *sig, const char *fatalMessage, Access access) {
-    switch (sig[0]) {
-        case 'Z':
-            access(BooleanKind{});
-            break;
-        case 'B':
-            access(ByteKind{});
-            break;
-        case 'C':
-            access(CharKind{});
-            break;
-        case 'S':
-            access(ShortKind{});
-            break;
-        case 'I':
-            access(IntKind{});
-            break;
-        case 'J':
-            access(LongKind{});
-            break;
-        case 'F':
-            access(FloatKind{});
-            break;
-        case 'D':
-            access(DoubleKind{});
-            break;
-        case 'L':
-        case '[':
-            access(ObjectKind{});
-            break;
-        default:
-            env->FatalError(fatalMessage);
-            break;
+// Room for three references, the class (the object's run-time class, so that
+// inherited fields are found, or the class named), the field ID, one access
+// by access(cls, id); the class reference goes before the flag is stored.
+// Target is jobject for the instance forms and the class name for the static
+// ones.
+template <typename Target, typename Access>
+void WithField(JNIEnv *env, Target target, const char *name, const char *sig, Access access) {
+    if (env->EnsureLocalCapacity(3) < 0) return;
+    if constexpr (std::is_same_v<Target, jobject>) {
+        const LocalRef<jclass> cls(env, env->GetObjectClass(target));
+        if (jfieldID id = env->GetFieldID(cls, name, sig)) access(cls, id);
+    } else {
+        jclass found = env->FindClass(target);
+        if (found == nullptr) return;
+        const LocalRef<jclass> cls(env, found);
+        if (jfieldID id = env->GetStaticFieldID(cls, name, sig)) access(cls, id);
     }
 }
 
-void StoreExceptionFlag(JNIEnv *env, jboolean *hasException) {
-    if (hasException != nullptr) *hasException = env->ExceptionCheck();
-}
-
-// The steps every form shares: room for three references, the class (the
-// object's run-time class, so that inherited fields are found, or the named
-// class), the field ID, one access, the class reference deleted, the flag.
-// Target is jobject for the instance forms and jclass for the static ones;
-// access(env, target, cls, id) makes the one get or set.
+// The one access by the signature's type character; any other character
+// ends the VM with the caller's message.
 template <typename Target, typename Access>
 void ByName(JNIEnv *env, jboolean *hasException, Target target, const char *name, const char *sig,
-            Access access) {
-    if (env->EnsureLocalCapacity(3) >= 0) {
-        jclass cls;
-        jfieldID id = nullptr;
-        if constexpr (std::is_same_v<Target, jobject>) {
-            cls = env->GetObjectClass(target);
-            id = env->GetFieldID(cls, name, sig);
-        } else {
-            cls = env->FindClass(target);
-            if (cls != nullptr) id = env->GetStaticFieldID(cls, name, sig);
+            const char *fatalMessage, Access access) {
+    WithField(env, target, name, sig, [&](jclass cls, jfieldID id) {
+        if (!WithValueKind(sig[0], [&](auto kind) { access(kind, cls, id); })) {
+            env->FatalError(fatalMessage);
         }
-        if (id != nullptr) access(cls, id);
-        if (cls != nullptr) env->DeleteLocalRef(cls);
-    }
+    });
     StoreExceptionFlag(env, hasException);
 }
 
-jvalue ZeroValue() {
-    jvalue v;
-    std::memset(&v, 0, sizeof v);
-    return v;
-}
-
 }  // namespace
+}  // namespace morvant::jnu
+
+using namespace morvant::jnu;
 
 extern "C" {
 
 JNIEXPORT jvalue JNICALL JNU_GetFieldByName(JNIEnv *env, jboolean *hasException, jobject obj,
                                             const char *name, const char *sig) {
     jvalue result = ZeroValue();
-    ByName(env, hasException, obj, name, sig, [&](jclass, jfieldID id) {
-        WithKind(env, sig, "JNU_GetFieldByName: illegal signature",
-                 [&](auto kind) { kind.Get(env, result, obj, id); });
-    });
+    ByName(env, hasException, obj, name, sig, "JNU_GetFieldByName: illegal signature",
+           [&](auto kind, jclass, jfieldID id) { kind.Get(env, result, obj, id); });
     return result;
 }
 
@@ -134,10 +61,8 @@ JNIEXPORT void JNU_SetFieldByName(JNIEnv *env, jboolean *hasException, jobject o
                                   const char *name, const char *sig, ...) {
     va_list args;
     va_start(args, sig);
-    ByName(env, hasException, obj, name, sig, [&](jclass, jfieldID id) {
-        WithKind(env, sig, "JNU_SetFieldByName: illegal signature",
-                 [&](auto kind) { kind.Set(env, obj, id, args); });
-    });
+    ByName(env, hasException, obj, name, sig, "JNU_SetFieldByName: illegal signature",
+           [&](auto kind, jclass, jfieldID id) { kind.Set(env, obj, id, args); });
     va_end(args);
 }
 
@@ -145,10 +70,8 @@ JNIEXPORT jvalue JNICALL JNU_GetStaticFieldByName(JNIEnv *env, jboolean *hasExce
                                                   const char *className, const char *name,
                                                   const char *sig) {
     jvalue result = ZeroValue();
-    ByName(env, hasException, className, name, sig, [&](jclass cls, jfieldID id) {
-        WithKind(env, sig, "JNU_GetStaticFieldByName: illegal signature",
-                 [&](auto kind) { kind.Get(env, result, cls, id); });
-    });
+    ByName(env, hasException, className, name, sig, "JNU_GetStaticFieldByName: illegal signature",
+           [&](auto kind, jclass cls, jfieldID id) { kind.GetStatic(env, result, cls, id); });
     return result;
 }
 
@@ -156,10 +79,8 @@ JNIEXPORT void JNU_SetStaticFieldByName(JNIEnv *env, jboolean *hasException, con
                                         const char *name, const char *sig, ...) {
     va_list args;
     va_start(args, sig);
-    ByName(env, hasException, className, name, sig, [&](jclass cls, jfieldID id) {
-        WithKind(env, sig, "JNU_SetStaticFieldByName: illegal signature",
-                 [&](auto kind) { kind.Set(env, cls, id, args); });
-    });
+    ByName(env, hasException, className, name, sig, "JNU_SetStaticFieldByName: illegal signature",
+           [&](auto kind, jclass cls, jfieldID id) { kind.SetStatic(env, cls, id, args); });
     va_end(args);
 }
 

@@ -4,6 +4,10 @@
 
 #include <atomic>
 
+#include "scoped.h"
+
+using morvant::jnu::LocalRef;
+
 namespace {
 
 // Method IDs of java/lang/Object, looked up on first use. Threads racing on
@@ -49,6 +53,7 @@ JNIEXPORT jint JNICALL JNU_CopyObjectArray(JNIEnv *env, jobjectArray dst, jobjec
     // all the same (an index past either end, an element the destination
     // cannot hold), the copy stops with its exception pending: the JNI allows
     // no further access then, and a huge count would raise one per index.
+    // Each element goes before the check of its store, by hand.
     for (jint i = 0; i < count; ++i) {
         jobject element = env->GetObjectArrayElement(src, i);
         if (element == nullptr && env->ExceptionCheck()) return 0;
@@ -69,11 +74,10 @@ JNIEXPORT void *JNICALL JNU_GetEnv(JavaVM *vm, jint version) {
 
 JNIEXPORT jint JNICALL JNU_IsInstanceOfByName(JNIEnv *env, jobject object, const char *className) {
     if (env->EnsureLocalCapacity(1) < 0) return -1;
-    jclass cls = env->FindClass(className);
-    if (cls == nullptr) return -1;
-    const jint answer = env->IsInstanceOf(object, cls) ? 1 : 0;
-    env->DeleteLocalRef(cls);
-    return answer;
+    jclass found = env->FindClass(className);
+    if (found == nullptr) return -1;
+    const LocalRef<jclass> cls(env, found);
+    return env->IsInstanceOf(object, cls) ? 1 : 0;
 }
 
 JNIEXPORT jboolean JNICALL JNU_Equals(JNIEnv *env, jobject object1, jobject object2) {

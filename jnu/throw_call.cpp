@@ -2,7 +2,12 @@
 #include <morvant/jnu.h>
 
 #include <cstring>
+#include <type_traits>
 
+#include "by_name.h"
+#include "scoped.h"
+
+namespace morvant::jnu {
 namespace {
 
 // The return kind is the character after the signature's first ')'. A
@@ -13,68 +18,49 @@ char ReturnKind(const char *signature) {
     return close != nullptr ? close[1] : '\0';
 }
 
-void StoreExceptionFlag(JNIEnv *env, jboolean *hasException) {
-    if (hasException != nullptr) *hasException = env->ExceptionCheck();
+// Calls the method on target (the class of a static method, or the object)
+// by the signature's return kind; any other kind ends the VM.
+template <typename Target>
+void CallByKind(JNIEnv *env, jvalue &result, Target target, jmethodID id, const char *signature,
+                va_list args, const char *fatalMessage) {
+    const bool known = WithReturnKind(ReturnKind(signature), [&](auto kind) {
+        if constexpr (std::is_same_v<Target, jclass>) {
+            kind.CallStatic(env, result, target, id, args);
+        } else {
+            kind.Call(env, result, target, id, args);
+        }
+    });
+    if (!known) env->FatalError(fatalMessage);
 }
 
-// One dispatch for both forms: Static is the class (static form) or the
-// object (instance form) the call is made on.
-template <bool Static>
-void Dispatch(JNIEnv *env, jvalue &result, char kind, void *target, jmethodID id, va_list args,
-              const char *fatalMessage) {
-    auto cls = static_cast<jclass>(target);
-    auto obj = static_cast<jobject>(target);
-    switch (kind) {
-        case 'V':
-            if constexpr (Static)
-                env->CallStaticVoidMethodV(cls, id, args);
-            else
-                env->CallVoidMethodV(obj, id, args);
-            break;
-        case 'Z':
-            result.z = Static ? env->CallStaticBooleanMethodV(cls, id, args)
-                              : env->CallBooleanMethodV(obj, id, args);
-            break;
-        case 'B':
-            result.b = Static ? env->CallStaticByteMethodV(cls, id, args)
-                              : env->CallByteMethodV(obj, id, args);
-            break;
-        case 'C':
-            result.c = Static ? env->CallStaticCharMethodV(cls, id, args)
-                              : env->CallCharMethodV(obj, id, args);
-            break;
-        case 'S':
-            result.s = Static ? env->CallStaticShortMethodV(cls, id, args)
-                              : env->CallShortMethodV(obj, id, args);
-            break;
-        case 'I':
-            result.i = Static ? env->CallStaticIntMethodV(cls, id, args)
-                              : env->CallIntMethodV(obj, id, args);
-            break;
-        case 'J':
-            result.j = Static ? env->CallStaticLongMethodV(cls, id, args)
-                              : env->CallLongMethodV(obj, id, args);
-            break;
-        case 'F':
-            result.f = Static ? env->CallStaticFloatMethodV(cls, id, args)
-                              : env->CallFloatMethodV(obj, id, args);
-            break;
-        case 'D':
-            result.d = Static ? env->CallStaticDoubleMethodV(cls, id, args)
-                              : env->CallDoubleMethodV(obj, id, args);
-            break;
-        case 'L':
-        case '[':
-            result.l = Static ? env->CallStaticObjectMethodV(cls, id, args)
-                              : env->CallObjectMethodV(obj, id, args);
-            break;
-        default:
-            env->FatalError(fatalMessage);
-            break;
+// Room for three references, the class, the method, the call; the class
+// reference goes before the caller stores its exception flag.
+void CallStatic(JNIEnv *env, jvalue &result, const char *className, const char *name,
+                const char *signature, va_list args) {
+    if (env->EnsureLocalCapacity(3) < 0) return;
+    jclass found = env->FindClass(className);
+    if (found == nullptr) return;
+    const LocalRef<jclass> cls(env, found);
+    if (jmethodID id = env->GetStaticMethodID(cls, name, signature)) {
+        CallByKind<jclass>(env, result, cls, id, signature, args,
+                           "JNU_CallStaticMethodByName: illegal signature");
+    }
+}
+
+void CallInstance(JNIEnv *env, jvalue &result, jobject obj, const char *name, const char *signature,
+                  va_list args) {
+    if (env->EnsureLocalCapacity(3) < 0) return;
+    const LocalRef<jclass> cls(env, env->GetObjectClass(obj));
+    if (jmethodID id = env->GetMethodID(cls, name, signature)) {
+        CallByKind(env, result, obj, id, signature, args,
+                   "JNU_CallMethodByNameV: illegal signature");
     }
 }
 
 }  // namespace
+}  // namespace morvant::jnu
+
+using namespace morvant::jnu;
 
 extern "C" {
 
@@ -110,23 +96,11 @@ MORVANT_NAMED_THROWER(InstantiationException, "java/lang/InstantiationException"
 JNIEXPORT jvalue JNU_CallStaticMethodByName(JNIEnv *env, jboolean *hasException,
                                             const char *className, const char *name,
                                             const char *signature, ...) {
-    const char kind = ReturnKind(signature);
-    jvalue result;
-    std::memset(&result, 0, sizeof result);
-    if (env->EnsureLocalCapacity(3) >= 0) {
-        jclass cls = env->FindClass(className);
-        if (cls != nullptr) {
-            jmethodID id = env->GetStaticMethodID(cls, name, signature);
-            if (id != nullptr) {
-                va_list args;
-                va_start(args, signature);
-                Dispatch<true>(env, result, kind, cls, id, args,
-                               "JNU_CallStaticMethodByName: illegal signature");
-                va_end(args);
-            }
-            env->DeleteLocalRef(cls);
-        }
-    }
+    jvalue result = ZeroValue();
+    va_list args;
+    va_start(args, signature);
+    CallStatic(env, result, className, name, signature, args);
+    va_end(args);
     StoreExceptionFlag(env, hasException);
     return result;
 }
@@ -134,18 +108,8 @@ JNIEXPORT jvalue JNU_CallStaticMethodByName(JNIEnv *env, jboolean *hasException,
 JNIEXPORT jvalue JNICALL JNU_CallMethodByNameV(JNIEnv *env, jboolean *hasException, jobject obj,
                                                const char *name, const char *signature,
                                                va_list args) {
-    const char kind = ReturnKind(signature);
-    jvalue result;
-    std::memset(&result, 0, sizeof result);
-    if (env->EnsureLocalCapacity(3) >= 0) {
-        jclass cls = env->GetObjectClass(obj);
-        jmethodID id = env->GetMethodID(cls, name, signature);
-        if (id != nullptr) {
-            Dispatch<false>(env, result, kind, obj, id, args,
-                            "JNU_CallMethodByNameV: illegal signature");
-        }
-        env->DeleteLocalRef(cls);
-    }
+    jvalue result = ZeroValue();
+    CallInstance(env, result, obj, name, signature, args);
     StoreExceptionFlag(env, hasException);
     return result;
 }
@@ -161,21 +125,17 @@ JNIEXPORT jvalue JNU_CallMethodByName(JNIEnv *env, jboolean *hasException, jobje
 
 JNIEXPORT jobject JNU_NewObjectByName(JNIEnv *env, const char *className,
                                       const char *constructorSig, ...) {
-    jobject result = nullptr;
-    jclass cls = nullptr;
-    if (env->EnsureLocalCapacity(2) >= 0) {
-        cls = env->FindClass(className);
-        if (cls != nullptr) {
-            jmethodID id = env->GetMethodID(cls, "<init>", constructorSig);
-            if (id != nullptr) {
-                va_list args;
-                va_start(args, constructorSig);
-                result = env->NewObjectV(cls, id, args);
-                va_end(args);
-            }
-        }
-    }
-    env->DeleteLocalRef(cls);
+    // The class reference is deleted on every path, null included.
+    LocalRef<jclass> cls(env, nullptr);
+    if (env->EnsureLocalCapacity(2) < 0) return nullptr;
+    cls.Hold(env->FindClass(className));
+    if (cls == nullptr) return nullptr;
+    jmethodID id = env->GetMethodID(cls, "<init>", constructorSig);
+    if (id == nullptr) return nullptr;
+    va_list args;
+    va_start(args, constructorSig);
+    jobject result = env->NewObjectV(cls, id, args);
+    va_end(args);
     return result;
 }
 
