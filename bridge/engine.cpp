@@ -5,6 +5,9 @@
 #include <morvant/jnu.h>
 #include "encoding.h"
 #include "engine_handle.h"
+#if defined(MORVANT_JNI_HEADERS)
+#include "org_tessaline_ihm_mediaplayer_WVLC_Morvant.h"  // each definition checked against Java's
+#endif
 
 namespace morvant::bridge {
 namespace {

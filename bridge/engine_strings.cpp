@@ -16,6 +16,9 @@
 #include <morvant/jnu.h>
 #include "engine_handle.h"
 #include "modified_utf8.h"
+#if defined(MORVANT_JNI_HEADERS)
+#include "org_tessaline_ihm_mediaplayer_WVLC_Morvant.h"  // each definition checked against Java's
+#endif
 
 namespace morvant::bridge {
 namespace {

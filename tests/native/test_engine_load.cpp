@@ -5,22 +5,16 @@
 #include <vector>
 
 #include <morvant/jnu.h>
+#include "engine_handle.h"
 #include "interposer.h"
 #include "jvm.h"
-
-extern "C" {
-JNIEXPORT jint JNICALL Java_org_tessaline_ihm_mediaplayer_WVLC_Morvant_VLC_1LoadLibrary(JNIEnv *,
-                                                                                        jclass,
-                                                                                        jstring);
-JNIEXPORT jint JNICALL Java_org_tessaline_ihm_mediaplayer_WVLC_Morvant_VLC_1Create(JNIEnv *,
-                                                                                   jclass);
-}
+#include "org_tessaline_ihm_mediaplayer_WVLC_Morvant.h"
 
 namespace morvant::test {
 namespace {
 
-const auto LoadEngine = Java_org_tessaline_ihm_mediaplayer_WVLC_Morvant_VLC_1LoadLibrary;
-const auto Create = Java_org_tessaline_ihm_mediaplayer_WVLC_Morvant_VLC_1Create;
+const auto LoadEngine = MORVANT_NATIVE(LoadLibrary);
+const auto Create = MORVANT_NATIVE(Create);
 
 class EngineLoadTest : public JvmTest, public ::testing::WithParamInterface<const char *> {
   protected:

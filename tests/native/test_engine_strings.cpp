@@ -8,22 +8,12 @@
 
 #include <morvant/jnu.h>
 #include "dynlib.h"
+#include "engine_handle.h"
 #include "heap_probe.h"
 #include "interposer.h"
 #include "jvm.h"
 #include "modified_utf8.h"
-
-#define MORVANT_NATIVE(Name) Java_org_tessaline_ihm_mediaplayer_WVLC_Morvant_VLC_1##Name
-
-extern "C" {
-jint JNICALL MORVANT_NATIVE(LoadLibrary)(JNIEnv *, jclass, jstring);
-jint JNICALL MORVANT_NATIVE(Init)(JNIEnv *, jclass, jint, jint, jobjectArray);
-jint JNICALL MORVANT_NATIVE(AddTarget)(JNIEnv *, jclass, jint, jstring, jobjectArray, jint, jint,
-                                       jint);
-jint JNICALL MORVANT_NATIVE(VariableSet)(JNIEnv *, jclass, jint, jstring, jint);
-jint JNICALL MORVANT_NATIVE(VariableGet)(JNIEnv *, jclass, jint, jstring);
-jint JNICALL MORVANT_NATIVE(VariableSetString)(JNIEnv *, jclass, jint, jstring, jstring);
-}
+#include "org_tessaline_ihm_mediaplayer_WVLC_Morvant.h"
 
 namespace morvant::test {
 namespace {
