@@ -8,7 +8,6 @@ import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.time.Duration;
 import java.util.ArrayList;
 import java.util.LinkedHashMap;
 import java.util.List;
@@ -200,7 +199,7 @@ class BadInputTest {
         loaded.put(Files.createSymbolicLink(dir.resolve("engine-link.so"), Path.of(ENGINE)).toString(), 1);
         List<String> args = new ArrayList<>(List.of("load"));
         args.addAll(loaded.keySet());
-        ChildJvm.Result r = ChildJvm.run(Duration.ofSeconds(60), List.of(), ChildJvm.classPath(InChild.class),
+        ChildJvm.Result r = ChildJvm.run(ChildJvm.DEFAULT_TIMEOUT, List.of(), ChildJvm.classPath(InChild.class),
             InChild.class.getName(), args.toArray(String[]::new));
         assertFalse(r.timedOut(), r.report());
         assertEquals(loaded.entrySet().stream().map(e -> e.getKey() + " -> " + e.getValue()).toList(),
