@@ -1,6 +1,7 @@
 // Platform strings to Java strings.
 #include "decode.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -48,6 +49,24 @@ jstring DecodeGeneral(JNIEnv *env, const char *str, std::size_t length) {
     return result;
 }
 
+// The length of str when a Java string can hold it whole. Found by a bounded
+// search rather than strlen: a compiler takes strlen's result to be below
+// PTRDIFF_MAX, which on a 32-bit target makes any check of it against the
+// limit always true, so a longer string would get a buffer of 2n bytes
+// computed modulo 2^32. The search stays within PTRDIFF_MAX bytes, so there a
+// string must also be one byte shorter than the largest Java string.
+bool DecodableStrlen(const char *str, std::size_t &length) {
+    constexpr std::size_t MaxLength = std::min(
+        static_cast<std::size_t>(std::numeric_limits<jsize>::max()), SIZE_MAX / sizeof(jchar));
+    constexpr std::size_t SearchedBytes =
+        std::min(MaxLength + 1, static_cast<std::size_t>(PTRDIFF_MAX));
+    static_assert(DecodableLength(SearchedBytes - 1));
+    const void *end = std::memchr(str, 0, SearchedBytes);
+    if (end == nullptr) return false;
+    length = static_cast<std::size_t>(static_cast<const char *>(end) - str);
+    return true;
+}
+
 }  // namespace
 }  // namespace morvant::jnu
 
@@ -58,8 +77,8 @@ extern "C" {
 JNIEXPORT jstring JNICALL JNU_NewStringPlatform(JNIEnv *env, const char *str) {
     EncodingMode mode;
     if (!ConversionMode(env, mode)) return nullptr;
-    const std::size_t length = std::strlen(str);
-    if (!DecodableLength(length)) {
+    std::size_t length = 0;
+    if (!DecodableStrlen(str, length)) {
         JNU_ThrowOutOfMemoryError(env, nullptr);
         return nullptr;
     }

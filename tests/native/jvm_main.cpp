@@ -86,6 +86,9 @@ int main(int argc, char **argv) {
     if (!::testing::GTEST_FLAG(list_tests)) {
         std::vector<std::string> options = {
             std::string("-Djava.class.path=") + MORVANT_TEST_CLASSPATH, "-Xss2m"};
+        // A 32-bit process keeps room for the 2 GiB string of the decode
+        // tests: the JVM's default heap reservation would take it.
+        if (sizeof(void *) == 4) options.emplace_back("-Xmx128m");
         if (const char *extra = std::getenv("MORVANT_TEST_JVM_OPTION")) options.push_back(extra);
         if (!morvant::test::StartJvm(options, &morvant::test::theVm, &morvant::test::theEnv)) {
             std::fprintf(stderr, "cannot create the JVM\n");

@@ -288,6 +288,9 @@ class GiantStringTest : public DecodeTest, public ::testing::WithParamInterface<
 TEST_P(GiantStringTest, StringLongerThanAnyJavaStringRaisesOutOfMemory) {
     MORVANT_REQUIRE_HEAP_PROBE();
     GiantString giant;
+    // On a 32-bit target the string's 2n bytes of UTF-16 wrap around to 0:
+    // there the case must run, not be skipped.
+    if (giant.c_str() == nullptr && sizeof(void *) == 4) FAIL() << "cannot map the giant string";
     if (giant.c_str() == nullptr) GTEST_SKIP() << "cannot map the giant string";
     ASSERT_EQ(std::strlen(giant.c_str()), GiantString::Length);
     UseEncoding(GetParam());
