@@ -6,7 +6,7 @@
 #
 # and gets the library, <morvant/jnu.h> (and <morvant/engine.h> for engine writers) and
 # the JDK's jni.h on its include path. The package also sets morvant_JAR to
-# the installed jar.
+# the installed jar. On 32-bit Windows: bin/morvant.dll, lib/libmorvant.dll.a.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -17,9 +17,13 @@ install(FILES include/morvant/jnu.h include/morvant/engine.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/morvant)
 
 if(WIN32)
-  # The DLL alone: its consumers are the JVM and engine writers.
-  install(TARGETS morvant RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  return()
+  # jni.h stays the consumer's JDK's own; the 32-bit Windows half that it
+  # includes is installed beside the headers, and the .def from which the
+  # import library was made serves other toolchains.
+  install(FILES cmake/win32-include/jni_md.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/morvant/win32)
+  get_target_property(_morvant_import_def morvant MORVANT_IMPORT_DEF)
+  install(FILES ${_morvant_import_def} DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  unset(_morvant_import_def)
 endif()
 
 # The JDK's include directories hold for this build tree only: the installed
@@ -39,6 +43,7 @@ unset(_morvant_build_includes)
 
 install(TARGETS morvant EXPORT morvantTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(EXPORT morvantTargets NAMESPACE morvant:: DESTINATION ${MORVANT_INSTALL_CMAKEDIR})
 
@@ -49,7 +54,7 @@ endif()
 configure_package_config_file(cmake/morvantConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/morvantConfig.cmake
   INSTALL_DESTINATION ${MORVANT_INSTALL_CMAKEDIR}
-  PATH_VARS MORVANT_INSTALL_JARDIR)
+  PATH_VARS MORVANT_INSTALL_JARDIR CMAKE_INSTALL_INCLUDEDIR)
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/morvantConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/morvantConfig.cmake

@@ -36,4 +36,18 @@ function(morvant_windows_exports target)
   target_link_options(${target} PRIVATE
     "LINKER:--disable-stdcall-fixup"
     -static-libgcc -static-libstdc++ -static)
+
+  # The import library that the linker writes from the .def names every
+  # standard-call function with one underscore too many; dlltool writes it
+  # again from a .def derived from the same list (see windows_import_def.cmake).
+  find_program(MORVANT_DLLTOOL NAMES ${CMAKE_DLLTOOL} ${MORVANT_MINGW_PREFIX}-dlltool dlltool
+               REQUIRED)
+  set(import_def ${CMAKE_CURRENT_BINARY_DIR}/morvant-import.def)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DEXPORTS=${def} -DOUTPUT=${import_def}
+            -P ${PROJECT_SOURCE_DIR}/cmake/windows_import_def.cmake
+    COMMAND ${MORVANT_DLLTOOL} --input-def ${import_def} --dllname $<TARGET_FILE_NAME:${target}>
+            --output-lib $<TARGET_LINKER_FILE:${target}>
+    VERBATIM)
+  set_property(TARGET ${target} PROPERTY MORVANT_IMPORT_DEF ${import_def})
 endfunction()
