@@ -8,12 +8,31 @@
 # before the library's first conversion (UNSET clears it). The JVM gets the
 # paths of the built libraries as system properties:
 #   morvant.library, morvant.testsupport.library,
-#   morvant.engine.recording, morvant.engine.noindex, morvant.engine.alt
+#   morvant.engine.recording, morvant.engine.noindex, morvant.engine.alt,
+# and the os.arch its JVM must have as morvant.test.os.arch.
+# In a tree built for another processor the JVM is MORVANT_TARGET_JDK's,
+# started through the target launcher, which child JVMs find in
+# morvant.test.launcher (see cmake/TargetLauncher.cmake).
 find_file(MORVANT_JUNIT_CONSOLE junit-platform-console-standalone.jar PATHS /usr/share/java
+          NO_CMAKE_FIND_ROOT_PATH
           REQUIRED)
 
 function(morvant_add_junit_test)
   cmake_parse_arguments(T "" "NAME;ENCODING" "TAGS;EXCLUDE_TAGS;JVM_ARGS;CLASSPATH;SELECT" ${ARGN})
+  # The os.arch of the JVM that the tree's libraries are built for.
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^i.86$")
+    set(os_arch i386)
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
+    set(os_arch amd64)
+  else()
+    set(os_arch ${CMAKE_SYSTEM_PROCESSOR})
+  endif()
+  if(MORVANT_TARGET_LAUNCHER_SCRIPT)
+    set(java ${MORVANT_TARGET_LAUNCHER_SCRIPT} ${MORVANT_TARGET_JDK}/bin/java
+        -Dmorvant.test.launcher=${MORVANT_TARGET_LAUNCHER_SCRIPT})
+  else()
+    set(java ${Java_JAVA_EXECUTABLE})
+  endif()
   get_target_property(test_jar morvant_java_tests JAR_FILE)
   get_target_property(lib_jar morvant_java JAR_FILE)
   set(classpath ${test_jar} ${lib_jar} ${T_CLASSPATH})
@@ -24,6 +43,7 @@ function(morvant_add_junit_test)
     -Dmorvant.engine.recording=$<TARGET_FILE:recengine>
     -Dmorvant.engine.noindex=$<TARGET_FILE:recengine_noindex>
     -Dmorvant.engine.alt=$<TARGET_FILE:recengine_alt>
+    -Dmorvant.test.os.arch=${os_arch}
     ${T_JVM_ARGS})
   if(DEFINED T_ENCODING)
     list(APPEND jvm_args -Dmorvant.test.jnu.encoding=${T_ENCODING})
@@ -41,7 +61,7 @@ function(morvant_add_junit_test)
   endforeach()
   add_test(NAME ${T_NAME}
     COMMAND ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/java/run_junit.sh
-            ${Java_JAVA_EXECUTABLE} ${jvm_args} -jar ${MORVANT_JUNIT_CONSOLE}
+            ${java} ${jvm_args} -jar ${MORVANT_JUNIT_CONSOLE}
             --disable-banner --details=tree --fail-if-no-tests
             --class-path ${classpath} ${selectors} ${filters})
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 300)

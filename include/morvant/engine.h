@@ -36,7 +36,8 @@ extern "C" {
  * VLC_VariableGet. An int sits in the first four bytes (intValue); when the
  * bridge stores an int it sets the other four bytes to zero. A string value is
  * the address of a platform string (stringValue): bytes 0 to 3 on 32-bit
- * targets, all eight bytes on 64-bit ones. VLC_VariableGet receives a value
+ * targets, where the other four bytes are zero, and all eight bytes on 64-bit
+ * ones. VLC_VariableGet receives a value
  * zeroed in all eight bytes and hands its first four bytes back to Java as an
  * int; its own result is not passed on.
  */

@@ -9,7 +9,9 @@
  *   VLC_Init object count [n] slot...
  *   VLC_AddTarget object target [n] slot... a b c
  *   VLC_VariableSet object name value     (value: its 8 bytes in memory order,
- *                                          or *string when RecSetStringValues)
+ *                                          or *string when RecSetStringValues,
+ *                                          then +bytes for any non-zero bytes
+ *                                          beyond the address)
  *   VLC_VariableGet object name value     (the 8 bytes as they arrived)
  * A vector carries no slot count, so the engine reads as many slots as the
  * count argument says (VLC_Init's count, VLC_AddTarget's first trailing int),
@@ -136,19 +138,31 @@ static void RecPutVector(struct RecLine *line, const char **vector, int slots) {
     for (int i = 0; i < slots; ++i) RecPutString(line, vector[i]);
 }
 
-static void RecPutValue(struct RecLine *line, const MorvantEngineValue *value, int asString) {
-    if (asString) {
-        RecPut(line, " *");
-        RecPutBytes(line, value->stringValue);
-        return;
-    }
-    const unsigned char *bytes = (const unsigned char *)value;
+static void RecPutHex(struct RecLine *line, const unsigned char *bytes, size_t from, size_t to) {
     char hex[3];
-    RecPut(line, " ");
-    for (size_t i = 0; i < sizeof *value; ++i) {
+    for (size_t i = from; i < to; ++i) {
         snprintf(hex, sizeof hex, "%02X", bytes[i]);
         RecPut(line, hex);
     }
+}
+
+static void RecPutValue(struct RecLine *line, const MorvantEngineValue *value, int asString) {
+    const unsigned char *bytes = (const unsigned char *)value;
+    if (asString) {
+        RecPut(line, " *");
+        RecPutBytes(line, value->stringValue);
+        /* On 32-bit targets the address fills the first four bytes; the
+         * other four are shown only when they are not all zero. */
+        unsigned nonzero = 0;
+        for (size_t i = sizeof value->stringValue; i < sizeof *value; ++i) nonzero |= bytes[i];
+        if (nonzero) {
+            RecPut(line, " +");
+            RecPutHex(line, bytes, sizeof value->stringValue, sizeof *value);
+        }
+        return;
+    }
+    RecPut(line, " ");
+    RecPutHex(line, bytes, 0, sizeof *value);
 }
 
 static void RecFormat(struct RecLine *line, const struct RecCall *c) {

@@ -16,8 +16,9 @@ import java.util.concurrent.TimeUnit;
 import org.tessaline.ihm.mediaplayer.WVLC.Morvant;
 
 /**
- * Runs a main class in a child JVM: the same java binary under -Xcheck:jni, this JVM's "morvant."
- * system properties (library paths, encoding) passed on, no core dump on a crash. The class path
+ * Runs a main class in a child JVM: the same java binary under -Xcheck:jni (through the launcher
+ * that "morvant.test.launcher" names, if any), this JVM's "morvant." system properties (library
+ * paths, encoding) passed on, no core dump on a crash. The class path
  * is the main class's jar, the test jar and morvant.jar, unless the caller gives one. Standard
  * output and error are captured together and never reach this JVM's own output, so a child that
  * dies in FatalError does not trip the JNI-warning scan of the test run. Standard input stays an
@@ -67,6 +68,10 @@ public final class ChildJvm {
     public static Result run(Duration timeout, List<String> jvmArgs, List<String> classPath, String mainClass,
             String... args) throws IOException, InterruptedException {
         List<String> command = new ArrayList<>();
+        // A JVM of another processor starts through the launcher of its test run (an emulator, or
+        // the target's own dynamic loader), named by the property; the host's starts directly.
+        String launcher = System.getProperty("morvant.test.launcher", "");
+        if (!launcher.isEmpty()) command.add(launcher);
         command.add(System.getProperty("java.home") + File.separator + "bin" + File.separator + "java");
         command.add("-Xcheck:jni");
         command.add("-XX:-CreateCoredumpOnCrash");  // a FatalError leaves no core file behind

@@ -79,6 +79,7 @@ class EngineStringsTest extends RecordingEngineTest {
         assertEquals("VLC_VariableSet 7 76 " + bytes + "00000000\n", log());
     }
 
+    /** On a 32-bit target the address fills bytes 0 to 3; the engine shows other bytes not zero. */
     @Test
     void stringVariableIsSetThroughVariableSet() {
         EngineProbe.setStringValues(ENGINE, true);

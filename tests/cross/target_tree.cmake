@@ -1,0 +1,49 @@
+# Driver of a target tree (cmake -P), run by CTest; see CMakeLists.txt here.
+#   STEP=build: configure and build TREE for the target (TOOLCHAIN, ROOT, JDK,
+#               LAUNCHER with "|" between its words, HOST_JAVA_BIN)
+#   STEP=test:  run the tree's suite (only the tests matching SELECT, if set)
+cmake_minimum_required(VERSION 3.20)
+
+function(run what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${what} failed (${status})")
+  endif()
+endfunction()
+
+if(STEP STREQUAL "build")
+  # jni.h and libjvm.so are the target JDK's (found through JAVA_HOME); javac
+  # and jar the host's. Flags meant for the host compiler are not the cross
+  # compiler's.
+  set(ENV{JAVA_HOME} ${JDK})
+  foreach(var CFLAGS CXXFLAGS LDFLAGS CPPFLAGS)
+    unset(ENV{${var}})
+  endforeach()
+  # The launcher is a list: it reaches the tree through an initial cache.
+  string(REPLACE "|" ";" launcher "${LAUNCHER}")
+  file(MAKE_DIRECTORY ${TREE})
+  file(WRITE ${TREE}/target-cache.cmake
+       "set(MORVANT_TARGET_LAUNCHER [==[${launcher}]==] CACHE STRING \"\" FORCE)\n")
+  run("configuring ${TREE}"
+    ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${TREE} -G ${GENERATOR} -C ${TREE}/target-cache.cmake
+    -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN} -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
+    -DMORVANT_TARGET_ROOT=${ROOT} -DMORVANT_TARGET_JDK=${JDK}
+    # The server VM, which the target's java starts by default; FindJNI also
+    # wants AWT, which nothing here uses and the headless JDK lacks (libjawt).
+    -DJAVA_JVM_LIBRARY=${JDK}/lib/server/libjvm.so
+    -DJAVA_AWT_LIBRARY=${JDK}/lib/libawt.so -DJAVA_AWT_INCLUDE_PATH=${JDK}/include
+    -DJava_JAVA_EXECUTABLE=${HOST_JAVA_BIN}/java -DJava_JAVAC_EXECUTABLE=${HOST_JAVA_BIN}/javac
+    -DJava_JAR_EXECUTABLE=${HOST_JAVA_BIN}/jar
+    -DMORVANT_SANITIZER_PASS=OFF -DMORVANT_WINDOWS_TESTS=OFF -DMORVANT_ADAPTER=OFF
+    -DMORVANT_BENCH=OFF)
+  run("building ${TREE}" ${CMAKE_COMMAND} --build ${TREE} -j ${JOBS})
+elseif(STEP STREQUAL "test")
+  set(filter)
+  if(SELECT)
+    set(filter -R "${SELECT}")
+  endif()
+  run("the suite in ${TREE}"
+    ${CMAKE_CTEST_COMMAND} --test-dir ${TREE} -j ${JOBS} --output-on-failure ${filter})
+else()
+  message(FATAL_ERROR "STEP must be build or test")
+endif()
