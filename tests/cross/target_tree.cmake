@@ -1,6 +1,6 @@
 # Driver of a target tree (cmake -P), run by CTest; see CMakeLists.txt here.
 #   STEP=build: configure and build TREE for the target (TOOLCHAIN, ROOT, JDK,
-#               LAUNCHER with "|" between its words, HOST_JAVA_BIN)
+#               LAUNCHER with "|" between its words, HOST_JAVA_BIN, WERROR)
 #   STEP=test:  run the tree's suite (only the tests matching SELECT, if set)
 cmake_minimum_required(VERSION 3.20)
 
@@ -34,7 +34,7 @@ if(STEP STREQUAL "build")
     -DJAVA_AWT_LIBRARY=${JDK}/lib/libawt.so -DJAVA_AWT_INCLUDE_PATH=${JDK}/include
     -DJava_JAVA_EXECUTABLE=${HOST_JAVA_BIN}/java -DJava_JAVAC_EXECUTABLE=${HOST_JAVA_BIN}/javac
     -DJava_JAR_EXECUTABLE=${HOST_JAVA_BIN}/jar
-    -DMORVANT_SANITIZER_PASS=OFF -DMORVANT_WINDOWS_TESTS=OFF -DMORVANT_ADAPTER=OFF
+    -DMORVANT_WERROR=${WERROR} -DMORVANT_SANITIZER_PASS=OFF -DMORVANT_WINDOWS_TESTS=OFF -DMORVANT_ADAPTER=OFF
     -DMORVANT_BENCH=OFF)
   run("building ${TREE}" ${CMAKE_COMMAND} --build ${TREE} -j ${JOBS})
 elseif(STEP STREQUAL "test")
