@@ -1,5 +1,8 @@
 # Cross-builds morvant.dll and the Windows test programs into BUILD_DIR/bin.
-#   cmake -DSOURCE_DIR=<repo> -DBUILD_DIR=<dir> [-DGENERATOR=<g>] -P cross_build.cmake
+#   cmake -DSOURCE_DIR=<repo> -DBUILD_DIR=<dir> [-DGENERATOR=<g>] [-DWERROR=ON]
+#         [-DJAVA_HOME=<jdk>] -P cross_build.cmake
+# and installs the DLL into BUILD_DIR/prefix, against which it builds the
+# consumer project (tests/windows/consumer).
 set(toolchain ${SOURCE_DIR}/cmake/mingw-i686.cmake)
 set(bin ${BUILD_DIR}/bin)
 set(generator)
@@ -41,3 +44,18 @@ run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/char_maps -B ${BUILD_DIR}/char_maps 
     -DCMAKE_TOOLCHAIN_FILE=${toolchain} -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANT_WERROR=${WERROR}
     -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=${bin})
 run(${CMAKE_COMMAND} --build ${BUILD_DIR}/char_maps --parallel ${jobs})
+
+# The installed tree, and a project of its own built against it as a Windows
+# user of the package would: find_package(morvant) from the prefix, jni.h
+# from the JDK that JAVA_HOME names (the build host's: the header is the same
+# for every platform).
+set(prefix ${BUILD_DIR}/prefix)
+file(REMOVE_RECURSE ${prefix})
+run(${CMAKE_COMMAND} --install ${BUILD_DIR}/morvant --prefix ${prefix})
+if(JAVA_HOME)
+  set(ENV{JAVA_HOME} ${JAVA_HOME})
+endif()
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/windows/consumer -B ${BUILD_DIR}/consumer ${generator}
+    -DCMAKE_TOOLCHAIN_FILE=${toolchain} -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANT_WERROR=${WERROR}
+    -Dmorvant_DIR=${prefix}/lib/cmake/morvant -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=${bin})
+run(${CMAKE_COMMAND} --build ${BUILD_DIR}/consumer --parallel ${jobs})

@@ -18,12 +18,17 @@
 #include <jni.h>
 
 #include "engine_call.h"
+#include "scripted_env.h"
 
-/* uint64_t CheckedCall(fn, args, count, calleePops, &espError): pushes the
- * count 32-bit args (the first one last), calls fn and stores in espError how
- * far the stack pointer is off from where the convention puts it. */
+/* uint64_t CheckedCall(fn, args, count, calleePops, misalignment, &espError):
+ * pushes the count 32-bit args (the first one last) so that the stack
+ * pointer at the call is misalignment bytes (0, 4, 8 or 12) below a 16-byte
+ * boundary, calls fn and stores in espError how far the stack pointer is off
+ * from where the convention puts it. A JVM built by another compiler
+ * guarantees only 4-byte alignment: code that spills vectors to an aligned
+ * slot without realigning its frame crashes here. */
 uint64_t CheckedCall(const void *fn, const uint32_t *args, int count, int calleePops,
-                     int32_t *espError);
+                     uint32_t misalignment, int32_t *espError);
 __asm__(
     ".text\n"
     ".globl _CheckedCall\n"
@@ -33,9 +38,15 @@ __asm__(
     "  pushl %ebx\n"
     "  pushl %esi\n"
     "  pushl %edi\n"
-    "  movl 12(%ebp), %esi\n"
     "  movl 16(%ebp), %ecx\n"
-    "  movl %esp, %edi\n" /* before the arguments */
+    "  leal (,%ecx,4), %eax\n" /* argument bytes */
+    "  movl %esp, %edx\n"
+    "  subl $64, %edx\n"
+    "  subl %eax, %edx\n"
+    "  andl $-16, %edx\n"
+    "  subl 24(%ebp), %edx\n" /* the stack pointer at the call */
+    "  leal (%edx,%eax), %esp\n"
+    "  movl 12(%ebp), %esi\n"
     "1:\n"
     "  testl %ecx, %ecx\n"
     "  jz 2f\n"
@@ -43,7 +54,8 @@ __asm__(
     "  pushl (%esi,%ecx,4)\n"
     "  jmp 1b\n"
     "2:\n"
-    "  movl %esp, %ebx\n" /* at the call */
+    "  movl %esp, %ebx\n"        /* at the call */
+    "  leal (%ebx,%eax), %edi\n" /* past the arguments */
     "  call *8(%ebp)\n"
     "  movl %esp, %ecx\n"
     "  cmpl $0, 20(%ebp)\n"
@@ -53,17 +65,30 @@ __asm__(
     "3:\n"
     "  subl %ebx, %ecx\n"
     "4:\n"
-    "  movl 24(%ebp), %esi\n"
+    "  movl 28(%ebp), %esi\n"
     "  movl %ecx, (%esi)\n"
-    "  movl %edi, %esp\n"
+    "  leal -12(%ebp), %esp\n"
     "  popl %edi\n"
     "  popl %esi\n"
     "  popl %ebx\n"
     "  popl %ebp\n"
     "  ret\n");
 
+/* Returns the stack pointer as it was at its call: the test of the
+ * misalignment itself. */
+uint32_t StackAtCall(void);
+__asm__(
+    ".text\n"
+    ".globl _StackAtCall\n"
+    "_StackAtCall:\n"
+    "  leal 4(%esp), %eax\n"
+    "  xorl %edx, %edx\n"
+    "  ret\n");
+
 static int failures;
 static int checks;
+/* The stack misalignment of every call in the current pass. */
+static uint32_t misalignment;
 
 static void Check(int ok, const char *what, ...) {
     va_list ap;
@@ -71,7 +96,7 @@ static void Check(int ok, const char *what, ...) {
     if (ok) return;
     ++failures;
     va_start(ap, what);
-    printf("FAIL: ");
+    printf("FAIL (stack misaligned by %lu): ", (unsigned long)misalignment);
     vprintf(what, ap);
     printf("\n");
     va_end(ap);
@@ -104,7 +129,8 @@ static uint64_t Call(int convention, const char *name, int count, ...) {
     va_start(ap, count);
     for (int i = 0; i < count; ++i) args[i] = va_arg(ap, uint32_t);
     va_end(ap);
-    uint64_t result = CheckedCall((const void *)fn, args, count, convention, &espError);
+    uint64_t result =
+        CheckedCall((const void *)fn, args, count, convention, misalignment, &espError);
     Check(espError == 0, "%s: stack pointer off by %ld bytes after the call", name, (long)espError);
     return result;
 }
@@ -121,193 +147,15 @@ static int32_t Native(const char *method, int count, ...) {
     return (int32_t)Call(CALLEE_POPS, name, count, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
 }
 
-/* ---- Scripted JNI environment ------------------------------------------ */
+/* ---- Fixtures ----------------------------------------------------------- */
 
-typedef struct FakeString {
-    const jchar *chars;
-    jsize length;
-    const char *utf;
-} FakeString;
-
-typedef struct FakeArray {
-    jsize length;
-    jobject *elements;
-} FakeArray;
-
-#define STR(name, utf, ...)                           \
-    static const jchar name##Chars[] = {__VA_ARGS__}; \
-    static FakeString name = {name##Chars, sizeof name##Chars / sizeof(jchar), utf}
-
-STR(propertyName, "sun.jnu.encoding", 's');
-STR(propertyValue, "Cp1252", 'C', 'p', '1', '2', '5', '2');
-STR(enginePath, "recording_engine.dll", 'r', 'e', 'c', 'o', 'r', 'd', 'i', 'n', 'g', '_', 'e', 'n',
-    'g', 'i', 'n', 'e', '.', 'd', 'l', 'l');
-STR(optionEAcute, "-\xc3\xa9", '-', 0xE9);
-STR(target, "file:///a", 'f');
-STR(targetOption, "opt", 'o');
-STR(nameEuro, "vol\xe2\x82\xac", 'v', 'o', 'l', 0x20AC);
-STR(valueV, "v", 'v');
-
-static char aClass, anObject, aField;
-static char midGetProperty, midGetBytes, midInit, midTriple, midAnswer;
-static char newString;
-static jchar newStringChars[8];
-static jsize newStringLength;
-static const char *thrownClass;
-static const char *thrownMessage;
-static const char *foundClass;
-
-static jint JNICALL EnsureLocalCapacity(JNIEnv *env, jint n) {
-    (void)env, (void)n;
-    return 0;
-}
-static jclass JNICALL FindClass(JNIEnv *env, const char *name) {
-    (void)env;
-    foundClass = name;
-    return (jclass)&aClass;
-}
-static jint JNICALL ThrowNew(JNIEnv *env, jclass cls, const char *msg) {
-    (void)env, (void)cls;
-    thrownClass = foundClass;
-    thrownMessage = msg;
-    return 0;
-}
-static jboolean JNICALL ExceptionCheck(JNIEnv *env) {
-    (void)env;
-    return JNI_FALSE;
-}
-static void JNICALL ExceptionClear(JNIEnv *env) {
-    (void)env;
-}
-static void JNICALL FatalError(JNIEnv *env, const char *msg) {
-    (void)env;
-    printf("FAIL: FatalError(%s)\n", msg);
-    exit(1);
-}
-static jobject JNICALL NewGlobalRef(JNIEnv *env, jobject obj) {
-    (void)env;
-    return obj;
-}
-static void JNICALL DeleteGlobalRef(JNIEnv *env, jobject obj) {
-    (void)env, (void)obj;
-}
-static void JNICALL DeleteLocalRef(JNIEnv *env, jobject obj) {
-    (void)env, (void)obj;
-}
-static jclass JNICALL GetObjectClass(JNIEnv *env, jobject obj) {
-    (void)env, (void)obj;
-    return (jclass)&aClass;
-}
-static jmethodID JNICALL GetMethodID(JNIEnv *env, jclass cls, const char *name, const char *sig) {
-    (void)env, (void)cls, (void)sig;
-    if (strcmp(name, "getBytes") == 0) return (jmethodID)&midGetBytes;
-    if (strcmp(name, "<init>") == 0) return (jmethodID)&midInit;
-    if (strcmp(name, "answer") == 0) return (jmethodID)&midAnswer;
-    return NULL;
-}
-static jmethodID JNICALL GetStaticMethodID(JNIEnv *env, jclass cls, const char *name,
-                                           const char *sig) {
-    (void)env, (void)cls, (void)sig;
-    if (strcmp(name, "getProperty") == 0) return (jmethodID)&midGetProperty;
-    if (strcmp(name, "triple") == 0) return (jmethodID)&midTriple;
-    return NULL;
-}
-static jobject JNICALL CallStaticObjectMethodV(JNIEnv *env, jclass cls, jmethodID id,
-                                               va_list args) {
-    (void)env, (void)cls;
-    if (id == (jmethodID)&midGetProperty && va_arg(args, jstring) == (jstring)&propertyName)
-        return (jobject)&propertyValue;
-    return NULL;
-}
-static jint JNICALL CallStaticIntMethodV(JNIEnv *env, jclass cls, jmethodID id, va_list args) {
-    (void)env, (void)cls;
-    return id == (jmethodID)&midTriple ? 3 * va_arg(args, jint) + 1 : 0;
-}
-static jlong JNICALL CallLongMethodV(JNIEnv *env, jobject obj, jmethodID id, va_list args) {
-    (void)env;
-    if (id != (jmethodID)&midAnswer || obj != (jobject)&anObject) return 0;
-    return 0x1122334455667700LL + va_arg(args, jint);
-}
-static jfieldID JNICALL GetFieldID(JNIEnv *env, jclass cls, const char *name, const char *sig) {
-    (void)env, (void)cls;
-    return strcmp(name, "when") == 0 && strcmp(sig, "J") == 0 ? (jfieldID)&aField : NULL;
-}
-static jlong JNICALL GetLongField(JNIEnv *env, jobject obj, jfieldID id) {
-    (void)env;
-    return obj == (jobject)&anObject && id == (jfieldID)&aField ? -0x0102030405060708LL : 0;
-}
-static jstring JNICALL NewString(JNIEnv *env, const jchar *chars, jsize length) {
-    (void)env;
-    newStringLength = length;
-    memcpy(newStringChars, chars, sizeof(jchar) * (size_t)(length < 8 ? length : 8));
-    return (jstring)&newString;
-}
-static jstring JNICALL NewStringUTF(JNIEnv *env, const char *utf) {
-    (void)env;
-    return strcmp(utf, "sun.jnu.encoding") == 0 ? (jstring)&propertyName : NULL;
-}
-static jsize JNICALL GetStringLength(JNIEnv *env, jstring str) {
-    (void)env;
-    return ((FakeString *)str)->length;
-}
-static const jchar *JNICALL GetStringCritical(JNIEnv *env, jstring str, jboolean *isCopy) {
-    (void)env;
-    if (isCopy != NULL) *isCopy = JNI_FALSE;
-    return ((FakeString *)str)->chars;
-}
-static void JNICALL ReleaseStringCritical(JNIEnv *env, jstring str, const jchar *chars) {
-    (void)env, (void)str, (void)chars;
-}
-static const char *JNICALL GetStringUTFChars(JNIEnv *env, jstring str, jboolean *isCopy) {
-    (void)env;
-    if (isCopy != NULL) *isCopy = JNI_FALSE;
-    return ((FakeString *)str)->utf;
-}
-static void JNICALL ReleaseStringUTFChars(JNIEnv *env, jstring str, const char *chars) {
-    (void)env, (void)str, (void)chars;
-}
-static jsize JNICALL GetArrayLength(JNIEnv *env, jarray array) {
-    (void)env;
-    return ((FakeArray *)array)->length;
-}
-static jobject JNICALL GetObjectArrayElement(JNIEnv *env, jobjectArray array, jsize index) {
-    (void)env;
-    return ((FakeArray *)array)->elements[index];
-}
-
-/* Every other slot stays null: a call into one of them crashes the test. */
-static struct JNINativeInterface_ table;
-static JNIEnv tablePointer = &table;
-static JNIEnv *const env = &tablePointer;
-
-static void ScriptEnv(void) {
-    table.EnsureLocalCapacity = EnsureLocalCapacity;
-    table.FindClass = FindClass;
-    table.ThrowNew = ThrowNew;
-    table.ExceptionCheck = ExceptionCheck;
-    table.ExceptionClear = ExceptionClear;
-    table.FatalError = FatalError;
-    table.NewGlobalRef = NewGlobalRef;
-    table.DeleteGlobalRef = DeleteGlobalRef;
-    table.DeleteLocalRef = DeleteLocalRef;
-    table.GetObjectClass = GetObjectClass;
-    table.GetMethodID = GetMethodID;
-    table.GetStaticMethodID = GetStaticMethodID;
-    table.CallStaticObjectMethodV = CallStaticObjectMethodV;
-    table.CallStaticIntMethodV = CallStaticIntMethodV;
-    table.CallLongMethodV = CallLongMethodV;
-    table.GetFieldID = GetFieldID;
-    table.GetLongField = GetLongField;
-    table.NewString = NewString;
-    table.NewStringUTF = NewStringUTF;
-    table.GetStringLength = GetStringLength;
-    table.GetStringCritical = GetStringCritical;
-    table.ReleaseStringCritical = ReleaseStringCritical;
-    table.GetStringUTFChars = GetStringUTFChars;
-    table.ReleaseStringUTFChars = ReleaseStringUTFChars;
-    table.GetArrayLength = GetArrayLength;
-    table.GetObjectArrayElement = GetObjectArrayElement;
-}
+MORVANT_FAKE_STRING(enginePath, "recording_engine.dll", 'r', 'e', 'c', 'o', 'r', 'd', 'i', 'n', 'g',
+                    '_', 'e', 'n', 'g', 'i', 'n', 'e', '.', 'd', 'l', 'l');
+MORVANT_FAKE_STRING(optionEAcute, "-\xc3\xa9", '-', 0xE9);
+MORVANT_FAKE_STRING(target, "file:///a", 'f');
+MORVANT_FAKE_STRING(targetOption, "opt", 'o');
+MORVANT_FAKE_STRING(nameEuro, "vol\xe2\x82\xac", 'v', 'o', 'l', 0x20AC);
+MORVANT_FAKE_STRING(valueV, "v", 'v');
 
 /* ---- The calls ---------------------------------------------------------- */
 
@@ -321,7 +169,45 @@ static int IsEntry(const EngineCall *record, const char *entry) {
     return record->entry != NULL && strcmp(record->entry, entry) == 0;
 }
 
-int main(void) {
+/* Strings long enough for every vector block size and a tail, with units
+ * that windows-1252 maps apart from Latin-1 and one it cannot map. */
+enum { LongUnits = 300 };
+
+static jchar LongUnit(int i) {
+    static const jchar special[] = {0x20AC, 0x00E9, 0x0100, 0x0178};
+    return i % 5 == 4 ? special[(i / 5) % 4] : (jchar)('a' + i % 26);
+}
+
+static unsigned char LongByte(int i) {
+    static const unsigned char special[] = {0x80, 0xE9, '?', 0x9F};
+    return i % 5 == 4 ? special[(i / 5) % 4] : (unsigned char)('a' + i % 26);
+}
+
+static void ConvertLongStrings(JNIEnv *env) {
+    static jchar units[LongUnits];
+    static FakeString longString = {units, LongUnits, NULL};
+    char bytes[LongUnits + 1];
+    int same = 1;
+    for (int i = 0; i < LongUnits; ++i) units[i] = LongUnit(i);
+    const char *chars = (const char *)(uintptr_t)Call(CALLER_POPS, "GetStringPlatformChars", 3,
+                                                      W(env), W(&longString), 0);
+    for (int i = 0; chars != NULL && i < LongUnits; ++i)
+        same &= (unsigned char)chars[i] == LongByte(i);
+    Check(chars != NULL && same && chars[LongUnits] == 0, "GetStringPlatformChars of %d units",
+          LongUnits);
+    Call(CALLEE_POPS, "_JNU_ReleaseStringPlatformChars@12", 3, W(env), W(&longString), W(chars));
+
+    /* Back again, with 0x9F (U+0178) where the narrowing gave '?'. */
+    for (int i = 0; i < LongUnits; ++i) bytes[i] = (char)(LongByte(i) == '?' ? 0x9F : LongByte(i));
+    bytes[LongUnits] = 0;
+    Call(CALLER_POPS, "NewStringPlatform", 2, W(env), W(bytes));
+    same = scriptedJni.newStringLength == LongUnits;
+    for (int i = 0; same && i < LongUnits; ++i)
+        same &= scriptedJni.newStringChars[i] == (LongUnit(i) == 0x0100 ? 0x0178 : LongUnit(i));
+    Check(same, "NewStringPlatform of %d bytes", LongUnits);
+}
+
+static void RunCalls(JNIEnv *env) {
     static const struct {
         const char *method;
         const char *entry;
@@ -350,20 +236,13 @@ int main(void) {
     jboolean flag;
     uint64_t r;
 
-    ScriptEnv();
-    setvbuf(stdout, NULL, _IONBF, 0);
-    morvant = LoadLibraryA("morvant.dll");
-    HMODULE engine = LoadLibraryA("recording_engine.dll");
-    if (morvant == NULL || engine == NULL) {
-        printf("FAIL: cannot load morvant.dll or recording_engine.dll\n");
-        return 1;
-    }
-    EngineLastCallFn lastCall =
-        (EngineLastCallFn)(void (*)(void))GetProcAddress(engine, "EngineLastCall");
-    c = lastCall();
+    int32_t espError = 0;
+    uint32_t atCall = (uint32_t)CheckedCall((const void *)StackAtCall, NULL, 0, CALLER_POPS,
+                                            misalignment, &espError);
+    Check((atCall + misalignment) % 16 == 0 && espError == 0,
+          "the stack pointer at the call is %08lx", (unsigned long)atCall);
 
     /* Engine bridge. */
-    Check(Native("Create@8", 2, W(env), 0) == -1, "VLC_Create before any load");
     Check(Native("LoadLibrary@12", 3, W(env), 0, W(&enginePath)) == 1, "VLC_LoadLibrary");
     Check(Native("Create@8", 2, W(env), 0) == 7 && IsEntry(c, "VLC_Create") && c->argc == 0,
           "VLC_Create");
@@ -416,8 +295,9 @@ int main(void) {
 
     /* Utility layer. */
     Call(CALLEE_POPS, "_JNU_ThrowIOException@8", 2, W(env), W("disk"));
-    Check(thrownClass != NULL && strcmp(thrownClass, "java/io/IOException") == 0 &&
-              thrownMessage != NULL && strcmp(thrownMessage, "disk") == 0,
+    Check(scriptedJni.thrownClass != NULL &&
+              strcmp(scriptedJni.thrownClass, "java/io/IOException") == 0 &&
+              scriptedJni.thrownMessage != NULL && strcmp(scriptedJni.thrownMessage, "disk") == 0,
           "JNU_ThrowIOException");
 
     flag = 2;
@@ -430,15 +310,15 @@ int main(void) {
 
     uint32_t vaWords[] = {5};
     flag = 2;
-    r = Call(CALLEE_POPS, "_JNU_CallMethodByNameV@24", 6, W(env), W(&flag), W(&anObject),
+    r = Call(CALLEE_POPS, "_JNU_CallMethodByNameV@24", 6, W(env), W(&flag), W(scriptedJni.anObject),
              W("answer"), W("(I)J"), W(vaWords));
     Check(r == 0x1122334455667705ULL && flag == JNI_FALSE,
           "JNU_CallMethodByNameV returns jvalue j (got %08lx%08lx)", (unsigned long)(r >> 32),
           (unsigned long)r);
 
     flag = 2;
-    r = Call(CALLEE_POPS, "_JNU_GetFieldByName@20", 5, W(env), W(&flag), W(&anObject), W("when"),
-             W("J"));
+    r = Call(CALLEE_POPS, "_JNU_GetFieldByName@20", 5, W(env), W(&flag), W(scriptedJni.anObject),
+             W("when"), W("J"));
     Check(r == (uint64_t)-0x0102030405060708LL && flag == JNI_FALSE,
           "JNU_GetFieldByName returns jvalue j (got %08lx%08lx)", (unsigned long)(r >> 32),
           (unsigned long)r);
@@ -451,9 +331,28 @@ int main(void) {
     Call(CALLEE_POPS, "_JNU_ReleaseStringPlatformChars@12", 3, W(env), W(&nameEuro), W(chars));
 
     r = Call(CALLER_POPS, "NewStringPlatform", 2, W(env), W("a\x80"));
-    Check((uintptr_t)r == (uintptr_t)&newString && newStringLength == 2 &&
-              newStringChars[0] == 'a' && newStringChars[1] == 0x20AC,
+    Check((uintptr_t)r == (uintptr_t)scriptedJni.newString && scriptedJni.newStringLength == 2 &&
+              scriptedJni.newStringChars[0] == 'a' && scriptedJni.newStringChars[1] == 0x20AC,
           "NewStringPlatform");
+
+    ConvertLongStrings(env);
+}
+
+int main(void) {
+    JNIEnv *env = ScriptJni();
+    setvbuf(stdout, NULL, _IONBF, 0);
+    morvant = LoadLibraryA("morvant.dll");
+    HMODULE engine = LoadLibraryA("recording_engine.dll");
+    if (morvant == NULL || engine == NULL) {
+        printf("FAIL: cannot load morvant.dll or recording_engine.dll\n");
+        return 1;
+    }
+    EngineLastCallFn lastCall =
+        (EngineLastCallFn)(void (*)(void))GetProcAddress(engine, "EngineLastCall");
+    c = lastCall();
+
+    Check(Native("Create@8", 2, W(env), 0) == -1, "VLC_Create before any load");
+    for (misalignment = 0; misalignment < 16; misalignment += 4) RunCalls(env);
 
     printf("%d checks, %d failed\n", checks, failures);
     return failures == 0 ? 0 : 1;

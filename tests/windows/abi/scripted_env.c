@@ -1,0 +1,170 @@
+/* The scripted JNI environment of the Windows test programs (scripted_env.h). */
+#include "scripted_env.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+MORVANT_FAKE_STRING(propertyName, "sun.jnu.encoding", 's');
+MORVANT_FAKE_STRING(propertyValue, "Cp1252", 'C', 'p', '1', '2', '5', '2');
+
+static char aClass, anObject, aField;
+static char midGetProperty, midGetBytes, midInit, midTriple, midAnswer;
+static char newString;
+
+static jint JNICALL EnsureLocalCapacity(JNIEnv *env, jint n) {
+    (void)env, (void)n;
+    return 0;
+}
+static jclass JNICALL FindClass(JNIEnv *env, const char *name) {
+    (void)env;
+    scriptedJni.foundClass = name;
+    return (jclass)&aClass;
+}
+static jint JNICALL ThrowNew(JNIEnv *env, jclass cls, const char *msg) {
+    (void)env, (void)cls;
+    scriptedJni.thrownClass = scriptedJni.foundClass;
+    scriptedJni.thrownMessage = msg;
+    return 0;
+}
+static jboolean JNICALL ExceptionCheck(JNIEnv *env) {
+    (void)env;
+    return JNI_FALSE;
+}
+static void JNICALL ExceptionClear(JNIEnv *env) {
+    (void)env;
+}
+static void JNICALL FatalError(JNIEnv *env, const char *msg) {
+    (void)env;
+    printf("FAIL: FatalError(%s)\n", msg);
+    exit(1);
+}
+static jobject JNICALL NewGlobalRef(JNIEnv *env, jobject obj) {
+    (void)env;
+    return obj;
+}
+static void JNICALL DeleteGlobalRef(JNIEnv *env, jobject obj) {
+    (void)env, (void)obj;
+}
+static void JNICALL DeleteLocalRef(JNIEnv *env, jobject obj) {
+    (void)env, (void)obj;
+}
+static jclass JNICALL GetObjectClass(JNIEnv *env, jobject obj) {
+    (void)env, (void)obj;
+    return (jclass)&aClass;
+}
+static jmethodID JNICALL GetMethodID(JNIEnv *env, jclass cls, const char *name, const char *sig) {
+    (void)env, (void)cls, (void)sig;
+    if (strcmp(name, "getBytes") == 0) return (jmethodID)&midGetBytes;
+    if (strcmp(name, "<init>") == 0) return (jmethodID)&midInit;
+    if (strcmp(name, "answer") == 0) return (jmethodID)&midAnswer;
+    return NULL;
+}
+static jmethodID JNICALL GetStaticMethodID(JNIEnv *env, jclass cls, const char *name,
+                                           const char *sig) {
+    (void)env, (void)cls, (void)sig;
+    if (strcmp(name, "getProperty") == 0) return (jmethodID)&midGetProperty;
+    if (strcmp(name, "triple") == 0) return (jmethodID)&midTriple;
+    return NULL;
+}
+static jobject JNICALL CallStaticObjectMethodV(JNIEnv *env, jclass cls, jmethodID id,
+                                               va_list args) {
+    (void)env, (void)cls;
+    if (id == (jmethodID)&midGetProperty && va_arg(args, jstring) == (jstring)&propertyName)
+        return (jobject)&propertyValue;
+    return NULL;
+}
+static jint JNICALL CallStaticIntMethodV(JNIEnv *env, jclass cls, jmethodID id, va_list args) {
+    (void)env, (void)cls;
+    return id == (jmethodID)&midTriple ? 3 * va_arg(args, jint) + 1 : 0;
+}
+static jlong JNICALL CallLongMethodV(JNIEnv *env, jobject obj, jmethodID id, va_list args) {
+    (void)env;
+    if (id != (jmethodID)&midAnswer || obj != (jobject)&anObject) return 0;
+    return 0x1122334455667700LL + va_arg(args, jint);
+}
+static jfieldID JNICALL GetFieldID(JNIEnv *env, jclass cls, const char *name, const char *sig) {
+    (void)env, (void)cls;
+    return strcmp(name, "when") == 0 && strcmp(sig, "J") == 0 ? (jfieldID)&aField : NULL;
+}
+static jlong JNICALL GetLongField(JNIEnv *env, jobject obj, jfieldID id) {
+    (void)env;
+    return obj == (jobject)&anObject && id == (jfieldID)&aField ? -0x0102030405060708LL : 0;
+}
+static jstring JNICALL NewString(JNIEnv *env, const jchar *chars, jsize length) {
+    (void)env;
+    scriptedJni.newStringLength = length;
+    memcpy(scriptedJni.newStringChars, chars,
+           sizeof(jchar) *
+               (size_t)(length < ScriptedNewStringUnits ? length : ScriptedNewStringUnits));
+    return (jstring)&newString;
+}
+static jstring JNICALL NewStringUTF(JNIEnv *env, const char *utf) {
+    (void)env;
+    return strcmp(utf, "sun.jnu.encoding") == 0 ? (jstring)&propertyName : NULL;
+}
+static jsize JNICALL GetStringLength(JNIEnv *env, jstring str) {
+    (void)env;
+    return ((FakeString *)str)->length;
+}
+static const jchar *JNICALL GetStringCritical(JNIEnv *env, jstring str, jboolean *isCopy) {
+    (void)env;
+    if (isCopy != NULL) *isCopy = JNI_FALSE;
+    return ((FakeString *)str)->chars;
+}
+static void JNICALL ReleaseStringCritical(JNIEnv *env, jstring str, const jchar *chars) {
+    (void)env, (void)str, (void)chars;
+}
+static const char *JNICALL GetStringUTFChars(JNIEnv *env, jstring str, jboolean *isCopy) {
+    (void)env;
+    if (isCopy != NULL) *isCopy = JNI_FALSE;
+    return ((FakeString *)str)->utf;
+}
+static void JNICALL ReleaseStringUTFChars(JNIEnv *env, jstring str, const char *chars) {
+    (void)env, (void)str, (void)chars;
+}
+static jsize JNICALL GetArrayLength(JNIEnv *env, jarray array) {
+    (void)env;
+    return ((FakeArray *)array)->length;
+}
+static jobject JNICALL GetObjectArrayElement(JNIEnv *env, jobjectArray array, jsize index) {
+    (void)env;
+    return ((FakeArray *)array)->elements[index];
+}
+
+/* Every other slot stays null: a call into one of them crashes the test. */
+static struct JNINativeInterface_ table;
+static JNIEnv tablePointer = &table;
+
+ScriptedJni scriptedJni = {
+    .env = &tablePointer, .anObject = (jobject)&anObject, .newString = (jstring)&newString};
+
+JNIEnv *ScriptJni(void) {
+    table.EnsureLocalCapacity = EnsureLocalCapacity;
+    table.FindClass = FindClass;
+    table.ThrowNew = ThrowNew;
+    table.ExceptionCheck = ExceptionCheck;
+    table.ExceptionClear = ExceptionClear;
+    table.FatalError = FatalError;
+    table.NewGlobalRef = NewGlobalRef;
+    table.DeleteGlobalRef = DeleteGlobalRef;
+    table.DeleteLocalRef = DeleteLocalRef;
+    table.GetObjectClass = GetObjectClass;
+    table.GetMethodID = GetMethodID;
+    table.GetStaticMethodID = GetStaticMethodID;
+    table.CallStaticObjectMethodV = CallStaticObjectMethodV;
+    table.CallStaticIntMethodV = CallStaticIntMethodV;
+    table.CallLongMethodV = CallLongMethodV;
+    table.GetFieldID = GetFieldID;
+    table.GetLongField = GetLongField;
+    table.NewString = NewString;
+    table.NewStringUTF = NewStringUTF;
+    table.GetStringLength = GetStringLength;
+    table.GetStringCritical = GetStringCritical;
+    table.ReleaseStringCritical = ReleaseStringCritical;
+    table.GetStringUTFChars = GetStringUTFChars;
+    table.ReleaseStringUTFChars = ReleaseStringUTFChars;
+    table.GetArrayLength = GetArrayLength;
+    table.GetObjectArrayElement = GetObjectArrayElement;
+    return scriptedJni.env;
+}

@@ -1,0 +1,52 @@
+/*
+ * A scripted JNI environment for the Windows test programs: a function table
+ * with the few JNI functions that their paths through morvant.dll use, over
+ * fake objects. Every other slot is null, so a call into one of them crashes
+ * the test. The platform encoding it answers is windows-1252 ("Cp1252").
+ *
+ * Fixtures: strings are FakeStrings (MORVANT_FAKE_STRING), arrays FakeArrays;
+ * the class of every name has the static method triple(I)I (3x + 1), and
+ * scriptedJni.anObject the method answer(I)J (0x1122334455667700 + x) and the
+ * long field when (-0x0102030405060708).
+ */
+#ifndef MORVANT_ABI_SCRIPTED_ENV_H
+#define MORVANT_ABI_SCRIPTED_ENV_H
+
+#include <jni.h>
+
+typedef struct FakeString {
+    const jchar *chars;
+    jsize length;
+    const char *utf;
+} FakeString;
+
+typedef struct FakeArray {
+    jsize length;
+    jobject *elements;
+} FakeArray;
+
+#define MORVANT_FAKE_STRING(name, utf, ...)           \
+    static const jchar name##Chars[] = {__VA_ARGS__}; \
+    static FakeString name = {name##Chars, sizeof name##Chars / sizeof(jchar), utf}
+
+/* The units of the last NewString call that are kept. */
+enum { ScriptedNewStringUnits = 1024 };
+
+/* The environment, its fixtures and what it was asked to do. */
+typedef struct ScriptedJni {
+    JNIEnv *env;
+    jobject anObject;
+    jstring newString; /* what NewString returns */
+    jchar newStringChars[ScriptedNewStringUnits];
+    jsize newStringLength;
+    const char *foundClass;  /* the name of the last FindClass */
+    const char *thrownClass; /* ThrowNew's class name (the last FindClass) */
+    const char *thrownMessage;
+} ScriptedJni;
+
+extern ScriptedJni scriptedJni;
+
+/* Fills the function table; returns scriptedJni.env. */
+JNIEnv *ScriptJni(void);
+
+#endif
