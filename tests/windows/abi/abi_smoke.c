@@ -17,6 +17,7 @@
 
 #include <jni.h>
 
+#include "check.h"
 #include "engine_call.h"
 #include "scripted_env.h"
 
@@ -85,22 +86,8 @@ __asm__(
     "  xorl %edx, %edx\n"
     "  ret\n");
 
-static int failures;
-static int checks;
 /* The stack misalignment of every call in the current pass. */
 static uint32_t misalignment;
-
-static void Check(int ok, const char *what, ...) {
-    va_list ap;
-    ++checks;
-    if (ok) return;
-    ++failures;
-    va_start(ap, what);
-    printf("FAIL (stack misaligned by %lu): ", (unsigned long)misalignment);
-    vprintf(what, ap);
-    printf("\n");
-    va_end(ap);
-}
 
 static HMODULE morvant;
 
@@ -352,8 +339,12 @@ int main(void) {
     c = lastCall();
 
     Check(Native("Create@8", 2, W(env), 0) == -1, "VLC_Create before any load");
-    for (misalignment = 0; misalignment < 16; misalignment += 4) RunCalls(env);
-
-    printf("%d checks, %d failed\n", checks, failures);
-    return failures == 0 ? 0 : 1;
+    for (misalignment = 0; misalignment < 16; misalignment += 4) {
+        char context[32];
+        snprintf(context, sizeof context, "stack misaligned by %lu", (unsigned long)misalignment);
+        checkContext = context;
+        RunCalls(env);
+    }
+    checkContext = NULL;
+    return CheckSummary();
 }

@@ -1,26 +1,11 @@
 /* Runs consumer.dll against morvant.dll under the scripted JNI environment
  * and checks what each of its calls gave (run under Wine on Linux). */
-#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
+#include "check.h"
 #include "consumer.h"
 #include "scripted_env.h"
-
-static int checks;
-static int failures;
-
-static void Check(int ok, const char *what, ...) {
-    va_list ap;
-    ++checks;
-    if (ok) return;
-    ++failures;
-    va_start(ap, what);
-    printf("FAIL: ");
-    vprintf(what, ap);
-    printf("\n");
-    va_end(ap);
-}
 
 MORVANT_FAKE_STRING(euroString, "\xe2\x82\xac-\xc3\xa9", 0x20AC, '-', 0xE9);
 
@@ -60,6 +45,5 @@ int main(void) {
               scriptedJni.newStringChars[0] == 'a' && scriptedJni.newStringChars[1] == 0x20AC,
           "JNU_NewStringPlatform and NewStringPlatform");
 
-    printf("%d checks, %d failed\n", checks, failures);
-    return failures == 0 ? 0 : 1;
+    return CheckSummary();
 }
