@@ -8,6 +8,9 @@
 # MORVANT_TARGET_JDK is the target's JDK, whose java the Java tests run.
 set(MORVANT_TARGET_LAUNCHER "" CACHE STRING "Command prefix that runs a target program on this host")
 set(MORVANT_TARGET_JDK "" CACHE PATH "The target's JDK, for the Java tests of a cross-built tree")
+# VM options of every test JVM of the tree (the Java tests', their children's
+# and the native tests' embedded one), e.g. a lighter JIT under an emulator.
+set(MORVANT_TARGET_JVM_OPTIONS "" CACHE STRING "VM options of the test JVMs of a cross-built tree")
 
 set(MORVANT_TARGET_LAUNCHER_SCRIPT "")
 if(MORVANT_TARGET_LAUNCHER)

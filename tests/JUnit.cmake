@@ -28,8 +28,12 @@ function(morvant_add_junit_test)
     set(os_arch ${CMAKE_SYSTEM_PROCESSOR})
   endif()
   if(MORVANT_TARGET_LAUNCHER_SCRIPT)
+    # Child processes are forked and exec'd at once: the JDK's default spawn
+    # helper is a target program, which the host would start without the
+    # launcher.
     set(java ${MORVANT_TARGET_LAUNCHER_SCRIPT} ${MORVANT_TARGET_JDK}/bin/java
-        -Dmorvant.test.launcher=${MORVANT_TARGET_LAUNCHER_SCRIPT})
+        -Dmorvant.test.launcher=${MORVANT_TARGET_LAUNCHER_SCRIPT}
+        -Djdk.lang.Process.launchMechanism=FORK ${MORVANT_TARGET_JVM_OPTIONS})
   else()
     set(java ${Java_JAVA_EXECUTABLE})
   endif()

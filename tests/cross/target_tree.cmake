@@ -1,7 +1,9 @@
 # Driver of a target tree (cmake -P), run by CTest; see CMakeLists.txt here.
 #   STEP=build: configure and build TREE for the target (TOOLCHAIN, ROOT, JDK,
-#               LAUNCHER with "|" between its words, HOST_JAVA_BIN, WERROR)
-#   STEP=test:  run the tree's suite (only the tests matching SELECT, if set)
+#               LAUNCHER and JVM_OPTIONS with "|" between their words,
+#               HOST_JAVA_BIN, WERROR)
+#   STEP=test:  run the tree's suite (only the tests matching SELECT and not
+#               EXCLUDE, where set)
 cmake_minimum_required(VERSION 3.20)
 
 function(run what)
@@ -19,11 +21,13 @@ if(STEP STREQUAL "build")
   foreach(var CFLAGS CXXFLAGS LDFLAGS CPPFLAGS)
     unset(ENV{${var}})
   endforeach()
-  # The launcher is a list: it reaches the tree through an initial cache.
+  # The lists reach the tree through an initial cache.
   string(REPLACE "|" ";" launcher "${LAUNCHER}")
+  string(REPLACE "|" ";" jvm_options "${JVM_OPTIONS}")
   file(MAKE_DIRECTORY ${TREE})
   file(WRITE ${TREE}/target-cache.cmake
-       "set(MORVANT_TARGET_LAUNCHER [==[${launcher}]==] CACHE STRING \"\" FORCE)\n")
+       "set(MORVANT_TARGET_LAUNCHER [==[${launcher}]==] CACHE STRING \"\" FORCE)\n"
+       "set(MORVANT_TARGET_JVM_OPTIONS [==[${jvm_options}]==] CACHE STRING \"\" FORCE)\n")
   run("configuring ${TREE}"
     ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${TREE} -G ${GENERATOR} -C ${TREE}/target-cache.cmake
     -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN} -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
@@ -40,7 +44,10 @@ if(STEP STREQUAL "build")
 elseif(STEP STREQUAL "test")
   set(filter)
   if(SELECT)
-    set(filter -R "${SELECT}")
+    list(APPEND filter -R "${SELECT}")
+  endif()
+  if(EXCLUDE)
+    list(APPEND filter -E "${EXCLUDE}")
   endif()
   run("the suite in ${TREE}"
     ${CMAKE_CTEST_COMMAND} --test-dir ${TREE} -j ${JOBS} --output-on-failure ${filter})

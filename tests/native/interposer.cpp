@@ -56,6 +56,10 @@ template <typename T>
 std::string Describe(T *p) {
     return p != nullptr ? "ref" : "null";
 }
+// The argument list of a V call: a pointer on x86, a structure on aarch64.
+std::string Describe(const std::va_list &) {
+    return "ref";
+}
 
 template <typename... A>
 std::string CallText(const char *name, A... a) {

@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,11 @@ int main(int argc, char **argv) {
         // A 32-bit process keeps room for the 2 GiB string of the decode
         // tests: the JVM's default heap reservation would take it.
         if (sizeof(void *) == 4) options.emplace_back("-Xmx128m");
+#ifdef MORVANT_TEST_JVM_OPTIONS
+        // The VM options of a cross-built tree's test JVMs.
+        std::istringstream tuning(MORVANT_TEST_JVM_OPTIONS);
+        for (std::string option; tuning >> option;) options.push_back(option);
+#endif
         if (const char *extra = std::getenv("MORVANT_TEST_JVM_OPTION")) options.push_back(extra);
         if (!morvant::test::StartJvm(options, &morvant::test::theVm, &morvant::test::theEnv)) {
             std::fprintf(stderr, "cannot create the JVM\n");

@@ -3,6 +3,7 @@ package org.tessaline.morvant.tests;
 import java.io.File;
 import java.io.IOException;
 import java.io.OutputStream;
+import java.lang.management.ManagementFactory;
 import java.net.URISyntaxException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
@@ -74,6 +75,10 @@ public final class ChildJvm {
         if (!launcher.isEmpty()) command.add(launcher);
         command.add(System.getProperty("java.home") + File.separator + "bin" + File.separator + "java");
         command.add("-Xcheck:jni");
+        // This JVM's own VM tuning (a lighter JIT under an emulator), if any.
+        ManagementFactory.getRuntimeMXBean().getInputArguments().stream()
+            .filter(option -> option.startsWith("-XX:"))
+            .forEach(command::add);
         command.add("-XX:-CreateCoredumpOnCrash");  // a FatalError leaves no core file behind
         System.getProperties().stringPropertyNames().stream()
             .filter(name -> name.startsWith("morvant."))
