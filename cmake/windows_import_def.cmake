@@ -10,7 +10,8 @@
 # export keeps its one name.
 cmake_minimum_required(VERSION 3.20)
 file(STRINGS ${EXPORTS} lines)
-set(out "; Made from ${EXPORTS} by windows_import_def.cmake; not edited by hand.\n")
+get_filename_component(source ${EXPORTS} NAME)
+set(out "; Made from ${source} by windows_import_def.cmake; not edited by hand.\n")
 set(in_exports OFF)
 foreach(line IN LISTS lines)
   string(STRIP "${line}" line)

@@ -56,8 +56,9 @@ template <typename T>
 std::string Describe(T *p) {
     return p != nullptr ? "ref" : "null";
 }
-// The argument list of a V call: a pointer on x86, a structure on aarch64.
-std::string Describe(const std::va_list &) {
+// The argument list of a V call: a structure on aarch64; on x86-64 a pointer,
+// described above, so this one goes unused there.
+[[maybe_unused]] std::string Describe(const std::va_list &) {
     return "ref";
 }
 
