@@ -42,7 +42,7 @@ TEST_F(BindingTest, LinkedNameResolvesToLibjava) {
 // libmorvant, none from libjava's namesakes.
 TEST_F(BindingTest, InternalCallsReachTheLibrarysOwnDefinitions) {
     SetSystemProperty(env_, "sun.jnu.encoding", "UTF-8");
-    void *module = platform::LoadModule(MORVANT_LIBRARY);
+    auto module = platform::LoadModule(MORVANT_LIBRARY);
     ASSERT_NE(module, nullptr);
     auto convert = reinterpret_cast<decltype(&JNU_GetStringPlatformChars)>(
         platform::FindSymbol(module, "JNU_GetStringPlatformChars"));

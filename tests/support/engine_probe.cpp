@@ -18,7 +18,7 @@ struct Utf {
 
 void *EngineSymbol(JNIEnv *env, jstring path, const char *name) {
     Utf p(env, path);
-    void *module = morvant::platform::LoadModule(p.chars);
+    auto module = morvant::platform::LoadModule(p.chars);
     void *symbol = morvant::platform::FindSymbol(module, name);
     if (symbol == nullptr) {
         jclass error = env->FindClass("java/lang/AssertionError");
