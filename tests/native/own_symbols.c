@@ -1,0 +1,27 @@
+/*
+ * A library with an exported symbol in each of its segments (code, read-only
+ * data, data, zeroed data) and an indirect function, linked against the
+ * recording engine, whose exports dlsym on this library's handle finds as
+ * well: the platform layer must answer the first and none of the second.
+ */
+#define OWN __attribute__((visibility("default")))
+
+OWN int OwnFunction(int x) {
+    return x + 1;
+}
+OWN const char OwnConstant[] = "read-only";
+OWN int OwnData = 42;
+OWN char OwnZeroed[1 << 16];
+
+static int IndirectTarget(int x) {
+    return x + 2;
+}
+static int (*ResolveOwnIndirect(void))(int) {
+    return IndirectTarget;
+}
+OWN int OwnIndirect(int) __attribute__((ifunc("ResolveOwnIndirect")));
+
+const char *RecLog(void);
+OWN int UsesDependency(void) {
+    return RecLog() != 0;
+}

@@ -1,0 +1,70 @@
+// The platform layer's lookup: a module's own symbols, wherever they lie in
+// it, and none of its dependencies', for each copy of a library loaded.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "dynlib.h"
+
+namespace morvant::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Code, read-only data, data, zeroed data and an indirect function.
+constexpr const char *OwnNames[] = {"OwnFunction", "OwnConstant", "OwnData", "OwnZeroed",
+                                    "OwnIndirect"};
+// The recording engine's, which dlsym reaches through the dependency.
+constexpr const char *BorrowedNames[] = {"RecLog", "VLC_Create", "VLC_Play"};
+
+// Checks every name of both tables against dlsym on the same library.
+void ExpectOwnSymbolsOnly(const std::string &path) {
+    SCOPED_TRACE(path);
+    platform::ModuleHandle module = platform::LoadModule(path.c_str());
+    ASSERT_NE(module, nullptr);
+    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(handle, nullptr);
+    for (const char *name : OwnNames) {
+        EXPECT_NE(platform::FindSymbol(module, name), nullptr) << name;
+        EXPECT_EQ(platform::FindSymbol(module, name), dlsym(handle, name)) << name;
+    }
+    for (const char *name : BorrowedNames) {
+        EXPECT_NE(dlsym(handle, name), nullptr) << name;
+        EXPECT_EQ(platform::FindSymbol(module, name), nullptr) << name;
+    }
+    auto indirect = reinterpret_cast<int (*)(int)>(platform::FindSymbol(module, "OwnIndirect"));
+    ASSERT_NE(indirect, nullptr);
+    EXPECT_EQ(indirect(1), 3);
+}
+
+TEST(ModuleSymbolsTest, OnlyTheModulesOwnObjectAnswersInEachCopyLoaded) {
+    char dirName[] = "/tmp/morvant-module-XXXXXX";
+    ASSERT_NE(mkdtemp(dirName), nullptr);
+    const fs::path dir = dirName;
+    const fs::path copy = dir / "libown_copy.so";
+    const fs::path link = dir / "libown_link.so";
+    fs::copy_file(MORVANT_OWN_SYMBOLS, copy);
+    fs::create_symlink(MORVANT_OWN_SYMBOLS, link);
+
+    ExpectOwnSymbolsOnly(MORVANT_OWN_SYMBOLS);
+    // A copy is another object, at other addresses, with records of its own.
+    ExpectOwnSymbolsOnly(copy);
+    EXPECT_NE(platform::FindSymbol(platform::LoadModule(copy.c_str()), "OwnFunction"),
+              platform::FindSymbol(platform::LoadModule(MORVANT_OWN_SYMBOLS), "OwnFunction"));
+    // A link to the same file is the same object: the same module again.
+    EXPECT_EQ(platform::LoadModule(link.c_str()), platform::LoadModule(MORVANT_OWN_SYMBOLS));
+    fs::remove_all(dir);
+}
+
+TEST(ModuleSymbolsTest, NoModuleAnswersNothing) {
+    EXPECT_EQ(platform::LoadModule("/nonexistent/libengine.so"), nullptr);
+    EXPECT_EQ(platform::FindSymbol(nullptr, "VLC_Create"), nullptr);
+}
+
+}  // namespace
+}  // namespace morvant::test
