@@ -2,7 +2,8 @@
 // of each process-wide cache at the same moment, in a JVM of their own. Each
 // test re-runs itself in a number of fresh processes, since a cache is empty
 // only once per process; every thread must get a correct result, and only
-// the one global reference that a cache keeps may remain.
+// the one global reference that a cache keeps may remain. Last, engines
+// loaded while natives forward, once in the test's own process.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include <morvant/jnu.h>
 #include "interposer.h"
 #include "jvm.h"
+#include "org_tessaline_ihm_mediaplayer_WVLC_Morvant.h"
 
 extern char **environ;
 
@@ -320,6 +322,41 @@ TEST_F(RaceTest, ObjectMethodSlotsOnFirstUse) {
     }
     // Only Object's class is kept; method IDs are no references.
     EXPECT_EQ(GlobalReferencesKept(ip), 1);
+}
+
+// Engines loaded by turns while the other threads forward: every answer comes
+// from one of the two engines, or is -1 after the failed load, and each load
+// answers as it would alone. A module's record published without ordering would show
+// as a race under TSan. One process is enough: the first loads make the
+// records, and the lookups never build any.
+TEST_F(RaceTest, EnginesLoadedWhileNativesForward) {
+    constexpr int Loads = 300;
+    const char *const paths[] = {MORVANT_RACE_ENGINE1, MORVANT_RACE_ENGINE2,
+                                 "/nonexistent/libengine.so"};
+    Interposer ip(env_);
+    std::atomic<bool> loading{true};
+    std::atomic<int> wrong{0};
+    OnThreads(ip, [&](int t, JNIEnv *, JNIEnv *real, StartLine &start) {
+        start.ArriveAndWait();
+        if (t == 0) {
+            for (int i = 0; i < Loads; ++i) {
+                jstring path = real->NewStringUTF(paths[i % 3]);
+                const jint loaded =
+                    Java_org_tessaline_ihm_mediaplayer_WVLC_Morvant_VLC_1LoadLibrary(real, nullptr,
+                                                                                     path);
+                if (loaded != (i % 3 < 2 ? 1 : 0)) wrong.fetch_add(1);
+                real->DeleteLocalRef(path);
+            }
+            loading.store(false);
+            return;
+        }
+        while (loading.load()) {
+            const jint answer =
+                Java_org_tessaline_ihm_mediaplayer_WVLC_Morvant_VLC_1Create(real, nullptr);
+            if (answer != 1 && answer != 2 && answer != -1) wrong.fetch_add(1);
+        }
+    });
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace

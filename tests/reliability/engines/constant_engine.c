@@ -1,0 +1,7 @@
+/*
+ * An engine whose VLC_Create answers ENGINE_ANSWER and keeps no state, so
+ * that any number of threads may call it at once.
+ */
+__attribute__((visibility("default"))) int VLC_Create(void) {
+    return ENGINE_ANSWER;
+}
