@@ -16,14 +16,7 @@
 #include <morvant/jnu.h>
 
 #include "embedded_jvm.h"
-
-extern "C" {
-JNIEXPORT jint JNICALL Java_org_tessaline_ihm_mediaplayer_WVLC_Morvant_VLC_1LoadLibrary(JNIEnv *,
-                                                                                        jclass,
-                                                                                        jstring);
-JNIEXPORT jint JNICALL Java_org_tessaline_ihm_mediaplayer_WVLC_Morvant_VLC_1VariableSetString(
-    JNIEnv *, jclass, jint, jstring, jstring);
-}
+#include "org_tessaline_ihm_mediaplayer_WVLC_Morvant.h"
 
 namespace {
 
