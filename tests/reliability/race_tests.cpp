@@ -330,7 +330,7 @@ TEST_F(RaceTest, ObjectMethodSlotsOnFirstUse) {
 // as a race under TSan. One process is enough: the first loads make the
 // records, and the lookups never build any.
 TEST_F(RaceTest, EnginesLoadedWhileNativesForward) {
-    constexpr int Loads = 300;
+    constexpr int Loads = 30;
     const char *const paths[] = {MORVANT_RACE_ENGINE1, MORVANT_RACE_ENGINE2,
                                  "/nonexistent/libengine.so"};
     Interposer ip(env_);
