@@ -1,30 +1,22 @@
-# Installation: the library, its public headers, the Java side's jar and a
-# CMake package, so that other native code does
+# Installation: the library, its public headers, the Java side's jar, a CMake
+# package and a pkg-config file, so that other native code does
 #
 #   find_package(morvant 1.0 REQUIRED)
 #   target_link_libraries(mine PRIVATE morvant::morvant)
 #
-# and gets the library, <morvant/jnu.h> (and <morvant/engine.h> for engine writers) and
-# the JDK's jni.h on its include path. The package also sets morvant_JAR to
-# the installed jar. On 32-bit Windows: bin/morvant.dll, lib/libmorvant.dll.a.
+# or `pkg-config --cflags --libs morvant`, and gets the library, <morvant/jnu.h>
+# (and <morvant/engine.h> for engine writers) and the JDK's jni.h on its include
+# path. The CMake package also sets morvant_JAR to the installed jar. Beside
+# them: the engine adapter and the player with its command, morvant-play.
+#
+# `cmake --install` installs the layout of a prefix (lib/, include/, share/java,
+# bin/; on 32-bit Windows bin/morvant.dll, lib/libmorvant.dll.a, include/morvant/
+# with the Windows jni_md.h in include/morvant/win32/, and the CMake package).
+# The Debian packages (cmake/Packaging.cmake) install the same files in Debian's
+# places through a second layout of components left out of a plain
+# installation; both come from morvant_install_layout below.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
-
-set(MORVANT_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/morvant)
-set(MORVANT_INSTALL_JARDIR ${CMAKE_INSTALL_DATADIR}/java)
-
-install(FILES include/morvant/jnu.h include/morvant/engine.h
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/morvant)
-
-if(WIN32)
-  # jni.h stays the consumer's JDK's own; the 32-bit Windows half that it
-  # includes is installed beside the headers, and the .def from which the
-  # import library was made serves other toolchains.
-  install(FILES cmake/win32-include/jni_md.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/morvant/win32)
-  get_target_property(_morvant_import_def morvant MORVANT_IMPORT_DEF)
-  install(FILES ${_morvant_import_def} DESTINATION ${CMAKE_INSTALL_LIBDIR})
-  unset(_morvant_import_def)
-endif()
 
 # The JDK's include directories hold for this build tree only: the installed
 # package finds the consumer's own JDK instead (find_dependency(JNI)).
@@ -41,22 +33,101 @@ set_property(TARGET morvant PROPERTY INTERFACE_INCLUDE_DIRECTORIES "${_morvant_b
 unset(_morvant_includes)
 unset(_morvant_build_includes)
 
-install(TARGETS morvant EXPORT morvantTargets
-        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(EXPORT morvantTargets NAMESPACE morvant:: DESTINATION ${MORVANT_INSTALL_CMAKEDIR})
-
-if(TARGET morvant_java)
-  install_jar(morvant_java DESTINATION ${MORVANT_INSTALL_JARDIR})
-endif()
-
-configure_package_config_file(cmake/morvantConfig.cmake.in
-  ${CMAKE_CURRENT_BINARY_DIR}/morvantConfig.cmake
-  INSTALL_DESTINATION ${MORVANT_INSTALL_CMAKEDIR}
-  PATH_VARS MORVANT_INSTALL_JARDIR CMAKE_INSTALL_INCLUDEDIR)
-write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/morvantConfigVersion.cmake
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/morvantConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/morvantConfig.cmake
-              ${CMAKE_CURRENT_BINARY_DIR}/morvantConfigVersion.cmake
-        DESTINATION ${MORVANT_INSTALL_CMAKEDIR})
+
+# morvant_install_layout(<name> [EXCLUDE_FROM_ALL] [COMPONENT_PREFIX <p>]
+#                        LIBDIR <dir> JNIDIR <dir> [PREFIX <abs>] [JAVA_HOME <jdk>])
+# Installs everything into components <p>runtime (the library and the jar),
+# <p>development (headers, CMake package, pkg-config file) and <p>player (the
+# adapter, the player's jar and its command). LIBDIR takes the pkg-config and
+# CMake files and the player's private directory, JNIDIR the library. PREFIX
+# is the one prefix the layout is for (written into the pkg-config file);
+# without it the pkg-config file finds the prefix from its own place.
+# JAVA_HOME is the JDK the pkg-config file takes jni.h from (default: the
+# build's; a consumer sets another with --define-variable=java_home=...).
+function(morvant_install_layout name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "EXCLUDE_FROM_ALL"
+                        "COMPONENT_PREFIX;LIBDIR;JNIDIR;PREFIX;JAVA_HOME" "")
+  set(exclude)
+  if(arg_EXCLUDE_FROM_ALL)
+    set(exclude EXCLUDE_FROM_ALL)
+  endif()
+  set(runtime COMPONENT ${arg_COMPONENT_PREFIX}runtime ${exclude})
+  set(development COMPONENT ${arg_COMPONENT_PREFIX}development ${exclude})
+  set(player COMPONENT ${arg_COMPONENT_PREFIX}player ${exclude})
+  set(out ${PROJECT_BINARY_DIR}/install/${name})
+  set(cmakedir ${arg_LIBDIR}/cmake/morvant)
+  set(pcdir ${arg_LIBDIR}/pkgconfig)
+  set(MORVANT_INSTALL_JARDIR ${CMAKE_INSTALL_DATADIR}/java)
+
+  install(FILES include/morvant/jnu.h include/morvant/engine.h
+          DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/morvant ${development})
+  if(WIN32)
+    # jni.h stays the consumer's JDK's own; the 32-bit Windows half that it
+    # includes is installed beside the headers, and the .def from which the
+    # import library was made serves other toolchains.
+    install(FILES cmake/win32-include/jni_md.h
+            DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/morvant/win32 ${development})
+    get_target_property(importDef morvant MORVANT_IMPORT_DEF)
+    install(FILES ${importDef} DESTINATION ${arg_LIBDIR} ${development})
+  endif()
+  install(TARGETS morvant EXPORT morvantTargets-${name}
+          LIBRARY DESTINATION ${arg_JNIDIR} ${runtime}
+          ARCHIVE DESTINATION ${arg_LIBDIR} ${development}
+          RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} ${runtime})
+  install(EXPORT morvantTargets-${name} FILE morvantTargets.cmake NAMESPACE morvant::
+          DESTINATION ${cmakedir} ${development})
+  configure_package_config_file(cmake/morvantConfig.cmake.in ${out}/morvantConfig.cmake
+    INSTALL_DESTINATION ${cmakedir}
+    PATH_VARS MORVANT_INSTALL_JARDIR CMAKE_INSTALL_INCLUDEDIR)
+  install(FILES ${out}/morvantConfig.cmake ${PROJECT_BINARY_DIR}/morvantConfigVersion.cmake
+          DESTINATION ${cmakedir} ${development})
+  if(WIN32)
+    return()
+  endif()
+
+  get_target_property(jar morvant_java JAR_FILE)
+  install(FILES ${jar} DESTINATION ${MORVANT_INSTALL_JARDIR} ${runtime})
+
+  # pkg-config: jni.h and its machine-dependent half (include/linux) from java_home.
+  if(arg_PREFIX)
+    set(pcPrefix ${arg_PREFIX})
+  else()
+    file(RELATIVE_PATH up /root/${pcdir} /root)
+    string(REGEX REPLACE "/$" "" up ${up})
+    set(pcPrefix "\${pcfiledir}/${up}")
+  endif()
+  set(pcJavaHome ${arg_JAVA_HOME})
+  if(NOT pcJavaHome)
+    get_filename_component(pcJavaHome ${JAVA_INCLUDE_PATH} DIRECTORY)
+  endif()
+  file(RELATIVE_PATH pcJniMdDir ${JAVA_INCLUDE_PATH} ${JAVA_INCLUDE_PATH2})
+  set(pcLibDir ${arg_JNIDIR})
+  configure_file(cmake/morvant.pc.in ${out}/morvant.pc @ONLY)
+  install(FILES ${out}/morvant.pc DESTINATION ${pcdir} ${development})
+
+  if(NOT TARGET morvant_player)
+    return()
+  endif()
+  # The player's command finds its jars and libraries from its own place, so a
+  # layout works wherever it is unpacked.
+  set(privateDir ${arg_LIBDIR}/morvant-player)
+  set(playerJarDir ${CMAKE_INSTALL_DATADIR}/morvant-player)
+  file(RELATIVE_PATH launcherToPrefix /root/${CMAKE_INSTALL_BINDIR} /root)
+  string(REGEX REPLACE "/$" "" launcherToPrefix ${launcherToPrefix})
+  get_target_property(playerJar morvant_player JAR_FILE)
+  get_filename_component(playerJarName ${playerJar} NAME)
+  get_filename_component(jarName ${jar} NAME)
+  set(launcherPlayerJar ${playerJarDir}/${playerJarName})
+  set(launcherJar ${MORVANT_INSTALL_JARDIR}/${jarName})
+  set(launcherLibrary ${arg_JNIDIR}/$<TARGET_FILE_NAME:morvant>)
+  set(launcherEngine ${privateDir}/$<TARGET_FILE_NAME:morvant-engine>)
+  configure_file(packaging/morvant-play.in ${out}/morvant-play.in @ONLY)
+  file(GENERATE OUTPUT ${out}/morvant-play INPUT ${out}/morvant-play.in)
+  install(TARGETS morvant-engine LIBRARY DESTINATION ${privateDir} ${player})
+  install(FILES ${playerJar} DESTINATION ${playerJarDir} ${player})
+  install(PROGRAMS ${out}/morvant-play DESTINATION ${CMAKE_INSTALL_BINDIR} ${player})
+endfunction()
+
+morvant_install_layout(prefix LIBDIR ${CMAKE_INSTALL_LIBDIR} JNIDIR ${CMAKE_INSTALL_LIBDIR})

@@ -72,6 +72,7 @@ public final class Player {
         + "  --library PATH  libmorvant.so (default: the system property morvant.library)\n"
         + "  --engine PATH   libmorvant-engine.so (default: the system property morvant.engine)\n"
         + "  -h, --help      show this help and exit\n"
+        + "  --version       show the version and exit\n"
         + "  --              the arguments after it are all MEDIA\n"
         + "\n"
         + "Exit status:\n"
@@ -96,6 +97,7 @@ public final class Player {
                     case "--library": library = args[++i]; break;
                     case "--engine": engine = args[++i]; break;
                     case "-h": case "--help": out.println(HELP); return EXIT_OK;
+                    case "--version": out.println("morvant-play " + Version.VERSION); return EXIT_OK;
                     case "--": while (++i < args.length) media.add(args[i]); break;
                     default:
                         if (a.startsWith("-") && a.length() > 1) {

@@ -3,8 +3,10 @@ package org.tessaline.morvant.consumer;
 import java.nio.file.Path;
 
 /**
- * Loads the consumer's JNI library (path as the first argument) and checks what its natives give;
- * the JNU_ functions must come from the libmorvant named by the second argument.
+ * Loads libmorvant as a Java application does ({@code System.loadLibrary("morvant")}, from
+ * java.library.path), then the consumer's JNI library (path as the first argument), and checks
+ * what its natives give; the JNU_ functions must come from the libmorvant named by the second
+ * argument.
  */
 public final class Main {
     static native String greeting();
@@ -14,6 +16,7 @@ public final class Main {
     static native String jnuLibrary();
 
     public static void main(String[] args) throws java.io.IOException {
+        System.loadLibrary("morvant");
         System.load(args[0]);
         check("greeting", "hello from a consumer", greeting());
         try {
