@@ -87,8 +87,14 @@ function(morvant_install_layout name)
     return()
   endif()
 
+  # The jar under its versioned name and morvant.jar beside it, as Debian's Java
+  # policy has it.
   get_target_property(jar morvant_java JAR_FILE)
-  install(FILES ${jar} DESTINATION ${MORVANT_INSTALL_JARDIR} ${runtime})
+  get_filename_component(jarName ${jar} NAME)
+  string(REGEX REPLACE "[.]jar$" "-${PROJECT_VERSION}.jar" versionedJarName ${jarName})
+  file(CREATE_LINK ${versionedJarName} ${out}/${jarName} SYMBOLIC)
+  install(FILES ${jar} DESTINATION ${MORVANT_INSTALL_JARDIR} RENAME ${versionedJarName} ${runtime})
+  install(FILES ${out}/${jarName} DESTINATION ${MORVANT_INSTALL_JARDIR} ${runtime})
 
   # pkg-config: jni.h and its machine-dependent half (include/linux) from java_home.
   if(arg_PREFIX)
@@ -118,7 +124,6 @@ function(morvant_install_layout name)
   string(REGEX REPLACE "/$" "" launcherToPrefix ${launcherToPrefix})
   get_target_property(playerJar morvant_player JAR_FILE)
   get_filename_component(playerJarName ${playerJar} NAME)
-  get_filename_component(jarName ${jar} NAME)
   set(launcherPlayerJar ${playerJarDir}/${playerJarName})
   set(launcherJar ${MORVANT_INSTALL_JARDIR}/${jarName})
   set(launcherLibrary ${arg_JNIDIR}/$<TARGET_FILE_NAME:morvant>)

@@ -1,0 +1,89 @@
+# Binary packages with CPack (scripts/package makes them; packaging/README.md):
+#   Linux: Debian packages from the components of a Debian layout, which a
+#          plain `cmake --install` leaves out:
+#            libmorvant        the library in /usr/lib/<triplet>/jni (on the JDK's
+#                              default java.library.path) and /usr/share/java/morvant.jar
+#            libmorvant-dev    headers, pkg-config file, CMake package
+#            morvant-player    /usr/bin/morvant-play, its jar in /usr/share/morvant-player,
+#                              the adapter in /usr/lib/<triplet>/morvant-player
+#   Windows: a zip of the installed prefix (bin/, lib/, include/morvant/, the CMake package).
+# Every name carries the project's version.
+set(CPACK_PACKAGE_NAME morvant)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Tessaline")
+set(CPACK_PACKAGE_CONTACT "morvant developers <morvant@tessaline.org>")
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME morvant-${PROJECT_VERSION}-windows-i686)
+  include(CPack)
+  return()
+endif()
+
+if(NOT CMAKE_LIBRARY_ARCHITECTURE OR CMAKE_CROSSCOMPILING)
+  message(STATUS "No multiarch directory for this target: no Debian packages")
+  return()
+endif()
+set(MORVANT_DEBIAN_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE})
+set(MORVANT_DEBIAN_JNIDIR ${MORVANT_DEBIAN_LIBDIR}/jni)
+morvant_install_layout(debian EXCLUDE_FROM_ALL COMPONENT_PREFIX debian_
+  LIBDIR ${MORVANT_DEBIAN_LIBDIR} JNIDIR ${MORVANT_DEBIAN_JNIDIR} PREFIX /usr
+  JAVA_HOME /usr/lib/jvm/default-java)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_COMPONENTS_ALL)
+# Dated by SOURCE_DATE_EPOCH when it is set, so that the packages can be rebuilt alike.
+string(TIMESTAMP MORVANT_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+set(_morvant_changelog ${PROJECT_BINARY_DIR}/install/debian/changelog)
+configure_file(packaging/changelog.in ${_morvant_changelog} @ONLY)
+execute_process(COMMAND gzip -9nf ${_morvant_changelog} COMMAND_ERROR_IS_FATAL ANY)
+
+# morvant_debian_package(<part> <package> SECTION <s> [DEPENDS <d>] SUMMARY <line>
+#                        DESCRIPTION <text>): the package of component debian_<part>, with
+# dependencies beyond those of its shared libraries, and its copyright and changelog.
+macro(morvant_debian_package part package)
+  cmake_parse_arguments(_pkg "" "SECTION;DEPENDS;SUMMARY;DESCRIPTION" "" ${ARGN})
+  string(TOUPPER debian_${part} _pkg_component)
+  list(APPEND CPACK_COMPONENTS_ALL debian_${part})
+  set(CPACK_DEBIAN_${_pkg_component}_PACKAGE_NAME ${package})
+  set(CPACK_DEBIAN_${_pkg_component}_PACKAGE_SECTION ${_pkg_SECTION})
+  set(CPACK_DEBIAN_${_pkg_component}_PACKAGE_DEPENDS "${_pkg_DEPENDS}")
+  set(CPACK_COMPONENT_${_pkg_component}_DESCRIPTION "${_pkg_SUMMARY}\n${_pkg_DESCRIPTION}")
+  install(FILES packaging/copyright ${_morvant_changelog}.gz
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package}
+          COMPONENT debian_${part} EXCLUDE_FROM_ALL)
+endmacro()
+
+morvant_debian_package(runtime libmorvant SECTION java
+  SUMMARY "JNI library of the Tessaline media player"
+  DESCRIPTION "The native library that the Tessaline media player loads into its JVM: the
+natives of org.tessaline.ihm.mediaplayer.WVLC.Morvant, which load a media
+engine library at run time and forward to it, and the JNU_ utility functions
+for any JNI code in the process. It is installed on the default library path
+of Debian's JDK, where System.loadLibrary finds it by its name, morvant. Its
+Java classes are in /usr/share/java/morvant.jar.")
+morvant_debian_package(development libmorvant-dev SECTION libdevel
+  DEPENDS "libmorvant (= ${PROJECT_VERSION}), default-jdk-headless"
+  SUMMARY "development files for libmorvant"
+  DESCRIPTION "Headers (<morvant/jnu.h>, <morvant/engine.h>), the pkg-config file morvant.pc
+and the CMake package morvant (imported target morvant::morvant) for JNI code
+that calls the JNU_ functions of libmorvant, and for engine libraries.")
+if(TARGET morvant_player)
+  morvant_debian_package(player morvant-player SECTION sound
+    DEPENDS "libmorvant (= ${PROJECT_VERSION}), vlc-plugin-base, \
+default-jre-headless (>= 2:1.17) | java17-runtime-headless"
+    SUMMARY "command-line media player on libmorvant and libvlc"
+    DESCRIPTION "morvant-play plays files and URLs through the Java side of libmorvant and an
+engine library on libvlc 3, with a progress bar. Without media it plays a
+generated tone. It plays headless by default, and on the sound card and the
+display with --real-output.")
+endif()
+include(CPack)
