@@ -4,12 +4,13 @@
 #
 #   cmake -DSOURCE_DIR=... -DWORK_DIR=... -DJAVA_HOME=... -DJAVA=... -DC_COMPILER=...
 #         (-DBUILD_DIR=... [-DCONFIG=...] | -DPREFIX=... -DLIBRARY_DIR=...)
-#         [-DPKG_CONFIG_DEFINES=name=value;...] [-DWERROR=ON] -P run_consumer.cmake
+#         [-DPC_PREFIX=...] [-DPC_JAVA_HOME=...] [-DWERROR=ON] -P run_consumer.cmake
 #
 # With BUILD_DIR, the build tree is first installed into a fresh prefix; with
 # PREFIX, the tree already there is used (a package unpacked into a scratch
 # root), LIBRARY_DIR being the directory that holds its libmorvant.so.
-# PKG_CONFIG_DEFINES go to pkg-config as --define-variable.
+# PC_PREFIX and PC_JAVA_HOME replace the pkg-config file's prefix and java_home, as
+# its user would with --define-variable.
 foreach(var SOURCE_DIR WORK_DIR JAVA_HOME JAVA C_COMPILER)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "run_consumer: ${var} is not set")
@@ -58,9 +59,12 @@ endif()
 get_filename_component(pc_dir "${pc_file}" DIRECTORY)
 set(ENV{PKG_CONFIG_PATH} ${pc_dir})
 set(pc_args)
-foreach(define IN LISTS PKG_CONFIG_DEFINES)
-  list(APPEND pc_args --define-variable=${define})
-endforeach()
+if(PC_PREFIX)
+  list(APPEND pc_args --define-variable=prefix=${PC_PREFIX})
+endif()
+if(PC_JAVA_HOME)
+  list(APPEND pc_args --define-variable=java_home=${PC_JAVA_HOME})
+endif()
 step("pkg-config" pkg-config ${pc_args} --cflags --libs morvant)
 separate_arguments(pc_flags UNIX_COMMAND "${step_output}")
 set(pc_consumer ${WORK_DIR}/pkg-config/libconsumer.so)
