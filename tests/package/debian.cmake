@@ -9,13 +9,7 @@
 # MODE path      DIR is on the default java.library.path of JAVA
 cmake_minimum_required(VERSION 3.20)
 
-function(step what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${what} failed (${status}):\n${out}")
-  endif()
-  set(step_output "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../step.cmake)
 
 set(root ${WORK_DIR}/root)
 file(GLOB debs ${WORK_DIR}/*.deb)
