@@ -3,7 +3,8 @@
 # MODE build     cpack -G DEB on BUILD_DIR into WORK_DIR, each package unpacked by dpkg -x
 #                into WORK_DIR/root
 # MODE contents  each package's name, version, architecture, dependencies and file list
-#                (CONTENTS, with TRIPLET, VERSION and CONFIG put in)
+#                (CONTENTS, with TRIPLET, VERSION and CONFIG put in); the pkg-config file's
+#                directories and version
 # MODE lintian   lintian reports no error on any package
 # MODE player    the unpacked morvant-play runs: --version, then the tone, headless
 # MODE path      DIR is on the default java.library.path of JAVA
@@ -96,6 +97,18 @@ elseif(MODE STREQUAL "contents")
   endforeach()
   foreach(deb IN LISTS debs)
     string(APPEND failures "a package not expected: ${deb}\n")
+  endforeach()
+  # The pkg-config file names the places where the packages put the files, and the version.
+  set(ENV{PKG_CONFIG_PATH} ${root}/usr/lib/${TRIPLET}/pkgconfig)
+  foreach(query IN ITEMS "--variable=libdir:/usr/lib/${TRIPLET}/jni"
+                         "--variable=includedir:/usr/include" "--modversion:${VERSION}")
+    string(REGEX MATCH "^[^:]*" option "${query}")
+    string(REGEX REPLACE "^[^:]*:" "" want "${query}")
+    step("pkg-config ${option}" pkg-config ${option} morvant)
+    string(STRIP "${step_output}" value)
+    if(NOT value STREQUAL want)
+      string(APPEND failures "morvant.pc: ${option} gives '${value}', not '${want}'\n")
+    endif()
   endforeach()
   if(failures)
     message(FATAL_ERROR "${failures}")
