@@ -133,6 +133,32 @@ function(morvant_install_layout name)
   install(TARGETS morvant-engine LIBRARY DESTINATION ${privateDir} ${player})
   install(FILES ${playerJar} DESTINATION ${playerJarDir} ${player})
   install(PROGRAMS ${out}/morvant-play DESTINATION ${CMAKE_INSTALL_BINDIR} ${player})
+  if(MORVANT_PLAY_MANUAL)
+    install(FILES ${MORVANT_PLAY_MANUAL} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 ${player})
+  endif()
 endfunction()
+
+# The player's manual page, made by help2man from morvant-play --help and --version.
+if(TARGET morvant_player)
+  find_program(MORVANT_HELP2MAN help2man)
+  if(MORVANT_HELP2MAN)
+    set(MORVANT_PLAY_MANUAL ${PROJECT_BINARY_DIR}/install/morvant-play.1.gz)
+    get_target_property(_morvant_player_dir morvant_player BINARY_DIR)
+    get_target_property(_morvant_player_jar morvant_player JAR_FILE)
+    add_custom_command(OUTPUT ${MORVANT_PLAY_MANUAL}
+      COMMAND ${MORVANT_HELP2MAN} --no-info --name "plays media through libmorvant and libvlc"
+              --output=morvant-play.1 ${_morvant_player_dir}/morvant-play
+      COMMAND gzip -9nf morvant-play.1
+      DEPENDS morvant_player ${_morvant_player_jar}
+      WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/install
+      COMMENT "Writing the manual page of morvant-play"
+      VERBATIM)
+    add_custom_target(morvant_play_manual ALL DEPENDS ${MORVANT_PLAY_MANUAL})
+    unset(_morvant_player_dir)
+    unset(_morvant_player_jar)
+  else()
+    message(STATUS "help2man not found: no manual page for morvant-play")
+  endif()
+endif()
 
 morvant_install_layout(prefix LIBDIR ${CMAKE_INSTALL_LIBDIR} JNIDIR ${CMAKE_INSTALL_LIBDIR})

@@ -3,7 +3,8 @@
 # MODE build     cpack -G DEB on BUILD_DIR into WORK_DIR, each package unpacked by dpkg -x
 #                into WORK_DIR/root
 # MODE contents  each package's name, version, architecture, dependencies and file list
-#                (CONTENTS, with TRIPLET, VERSION and CONFIG put in); the pkg-config file's
+#                (CONTENTS, with TRIPLET, VERSION and CONFIG put in; MANUAL: the player's
+#                manual page is expected); the pkg-config file's
 #                directories and version
 # MODE lintian   lintian reports no error on any package
 # MODE player    the unpacked morvant-play runs: --version, then the tone, headless
@@ -32,7 +33,8 @@ elseif(MODE STREQUAL "contents")
     string(REPLACE "@triplet@" "${TRIPLET}" line "${line}")
     string(REPLACE "@version@" "${VERSION}" line "${line}")
     string(REPLACE "@config@" "${CONFIG}" line "${line}")
-    if(line MATCHES "^#")
+    string(REGEX REPLACE "^@manual@" "" line "${line}")
+    if(line MATCHES "^#" OR (line MATCHES "^@manual@" AND NOT MANUAL))
       continue()
     elseif(line MATCHES "^\\[(.*)\\]$")
       set(package ${CMAKE_MATCH_1})
@@ -116,7 +118,7 @@ elseif(MODE STREQUAL "contents")
 
 elseif(MODE STREQUAL "lintian")
   # Exit status 1 also for warnings, which may stay: errors are the E: lines.
-  execute_process(COMMAND ${LINTIAN} --no-tag-display-limit ${debs}
+  execute_process(COMMAND ${LINTIAN} --tag-display-limit 0 ${debs}
                   OUTPUT_VARIABLE out ERROR_VARIABLE out)
   message(STATUS "lintian:\n${out}")
   if(out MATCHES "(^|\n)E: ")
