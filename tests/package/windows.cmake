@@ -1,6 +1,8 @@
 # The Windows zip of the cross-built tree BUILD_DIR, made by cpack and unpacked into WORK_DIR;
-# its file list against CONTENTS (VERSION put in).
-#   cmake -DBUILD_DIR=... -DWORK_DIR=... -DCONTENTS=... -DVERSION=... -P windows.cmake
+# its file list against CONTENTS; the Windows consumer project built against the unpacked zip
+# into WORK_DIR/bin, beside the zip's morvant.dll (its run under Wine is a test of its own).
+#   cmake -DSOURCE_DIR=<repo> -DBUILD_DIR=... -DWORK_DIR=... -DCONTENTS=... -DVERSION=...
+#         -DCONFIG=... [-DGENERATOR=...] [-DWERROR=ON] [-DJAVA_HOME=<jdk>] -P windows.cmake
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/../step.cmake)
 
@@ -11,13 +13,14 @@ set(zip ${WORK_DIR}/${name}.zip)
 if(NOT EXISTS ${zip})
   message(FATAL_ERROR "cpack made no ${zip}")
 endif()
-file(ARCHIVE_EXTRACT INPUT ${zip} DESTINATION ${WORK_DIR}/unpacked)
+set(unpacked ${WORK_DIR}/unpacked)
+file(ARCHIVE_EXTRACT INPUT ${zip} DESTINATION ${unpacked})
 
-file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${WORK_DIR}/unpacked/${name}
-     ${WORK_DIR}/unpacked/${name}/*)
-file(GLOB top RELATIVE ${WORK_DIR}/unpacked ${WORK_DIR}/unpacked/*)
+file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${unpacked}/${name} ${unpacked}/${name}/*)
+file(GLOB top RELATIVE ${unpacked} ${unpacked}/*)
 file(STRINGS ${CONTENTS} expected REGEX "^[^#]")
 string(REPLACE "@version@" "${VERSION}" expected "${expected}")
+string(REPLACE "@config@" "${CONFIG}" expected "${expected}")
 list(SORT files)
 list(SORT expected)
 if(NOT top STREQUAL name OR NOT files STREQUAL expected)
@@ -25,3 +28,21 @@ if(NOT top STREQUAL name OR NOT files STREQUAL expected)
   string(REPLACE ";" "\n  " expected "${expected}")
   message(FATAL_ERROR "${zip} holds ${top}/ with\n  ${files}\nexpected ${name}/ with\n  ${expected}")
 endif()
+
+set(generator)
+if(GENERATOR)
+  set(generator -G ${GENERATOR})
+endif()
+if(JAVA_HOME)
+  set(ENV{JAVA_HOME} ${JAVA_HOME})
+endif()
+foreach(var CFLAGS CXXFLAGS LDFLAGS CPPFLAGS)
+  unset(ENV{${var}})
+endforeach()
+step("consumer configure" ${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/windows/consumer
+     -B ${WORK_DIR}/consumer ${generator}
+     -DCMAKE_TOOLCHAIN_FILE=${SOURCE_DIR}/cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo
+     -DMORVANT_WERROR=${WERROR} -Dmorvant_DIR=${unpacked}/${name}/lib/cmake/morvant
+     -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=${WORK_DIR}/bin)
+step("consumer build" ${CMAKE_COMMAND} --build ${WORK_DIR}/consumer)
+file(COPY ${unpacked}/${name}/bin/morvant.dll DESTINATION ${WORK_DIR}/bin)
