@@ -8,9 +8,13 @@ set(CMAKE_CXX_STANDARD_REQUIRED ON)
 set(CMAKE_CXX_EXTENSIONS OFF)
 
 get_filename_component(MORVANT_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+set(MORVANT_JNI_INCLUDE "" CACHE PATH "jni.h's directory, for a cross build without the target's JDK")
 if(WIN32)
   include(${MORVANT_SOURCE_DIR}/cmake/Windows.cmake)
   add_link_options(-static-libgcc -static-libstdc++ -static)
+elseif(MORVANT_JNI_INCLUDE)
+  # The JDK's jni.h and Linux jni_md.h are the same on every Linux processor.
+  include_directories(SYSTEM ${MORVANT_JNI_INCLUDE} ${MORVANT_JNI_INCLUDE}/linux)
 else()
   include(${MORVANT_SOURCE_DIR}/cmake/Jdk.cmake)
   include_directories(SYSTEM ${JNI_INCLUDE_DIRS})

@@ -8,13 +8,6 @@
 
 namespace morvant::jnu {
 
-const jchar windows1252DecodeTable[32] = {
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,  // 88-8F
-    0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,  // 98-9F
-};
-
 namespace {
 
 constexpr char Replacement = '?';
@@ -63,6 +56,8 @@ constexpr Windows1252Pages Windows1252Pages = MakeWindows1252Pages();
 const CharMapPath &SelectCharMaps() noexcept {
 #if MORVANT_CHAR_MAPS_X86
     return Avx2Usable() ? Avx2CharMaps : Sse2Usable() ? Sse2CharMaps : ScalarCharMaps;
+#elif MORVANT_CHAR_MAPS_NEON
+    return NeonCharMaps;
 #else
     return ScalarCharMaps;
 #endif
@@ -108,7 +103,7 @@ void ScalarNarrowWindows1252(const jchar *in, std::size_t n, char *out) noexcept
 void ScalarWidenWindows1252(const char *in, std::size_t n, jchar *out) noexcept {
     for (std::size_t i = 0; i < n; ++i) {
         const auto b = static_cast<unsigned char>(in[i]);
-        out[i] = (b >= 0x80 && b < 0xA0) ? windows1252DecodeTable[b - 0x80] : b;
+        out[i] = (b >= 0x80 && b < 0xA0) ? Windows1252DecodeTable[b - 0x80] : b;
     }
 }
 

@@ -9,10 +9,6 @@
 
 namespace morvant::jnu {
 
-// windows-1252 bytes 0x80 to 0x9F; U+FFFD for the five the code page leaves
-// undefined.
-extern const jchar windows1252DecodeTable[32];
-
 // UTF-16 to bytes; a unit the encoding cannot hold becomes '?'.
 void NarrowLatin1(const jchar *in, std::size_t n, char *out) noexcept;
 void NarrowAscii(const jchar *in, std::size_t n, char *out) noexcept;

@@ -55,7 +55,7 @@ MORVANT_AVX2 inline void Patch32Windows1252Avx2(const jchar *in, char *out) {
     const __m256i q = _mm256_set1_epi16('?');
     Pack32Store(_mm256_blendv_epi8(q, a, aLow), _mm256_blendv_epi8(q, b, bLow), out);
     const __m256i low = _mm256_permute4x64_epi64(_mm256_packs_epi16(aLow, bLow), 0xD8);
-    PatchWindows1252(in, out, ~static_cast<unsigned>(_mm256_movemask_epi8(low)));
+    blocks::PatchWindows1252<1>(in, out, ~static_cast<unsigned>(_mm256_movemask_epi8(low)));
 }
 
 // Zero-extends straight from memory.
@@ -100,7 +100,7 @@ MORVANT_AVX2 inline void Widen32Windows1252Avx2(const char *in, jchar *out) {
 }
 
 template <typename In, typename Out, void (*Block)(const In *, Out *)>
-MORVANT_AVX2 MORVANT_COLD void Avx2Rest(const In *in, std::size_t n, Out *out) noexcept {
+MORVANT_AVX2 MORVANT_OUT_OF_LINE void Avx2Rest(const In *in, std::size_t n, Out *out) noexcept {
     std::size_t i = 0;
     for (; i + 32 <= n; i += 32) Block(in + i, out + i);
     if (i < n) Block(in + n - 32, out + n - 32);

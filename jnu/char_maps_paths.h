@@ -1,7 +1,7 @@
 // The implementations behind the char_maps.h functions: a portable scalar one
-// and, on x86 processors, SSE2 and AVX2 ones. Every path gives the same bytes;
-// the public functions use the fastest one the processor runs, chosen on the
-// first call.
+// and, on x86 processors, SSE2 and AVX2 ones, on 64-bit ARM a NEON one. Every
+// path gives the same bytes; the public functions use the fastest one the
+// processor runs, chosen on the first call.
 #ifndef MORVANT_JNU_CHAR_MAPS_PATHS_H
 #define MORVANT_JNU_CHAR_MAPS_PATHS_H
 
@@ -16,6 +16,7 @@
 #define MORVANT_CHAR_MAPS_X86 1
 #define MORVANT_SSE2 __attribute__((target("sse2")))
 #define MORVANT_AVX2 __attribute__((target("avx2")))
+#define MORVANT_VECTOR MORVANT_SSE2
 // On 32-bit x86 a caller may leave the stack only 4-byte aligned (the Windows
 // convention, and code of other compilers): the vector entry points realign it
 // before anything spills a vector there.
@@ -26,6 +27,16 @@
 #endif
 #else
 #define MORVANT_CHAR_MAPS_X86 0
+#endif
+
+// NEON is part of every 64-bit ARM processor: its path needs no choice at run
+// time. Its blocks take the bytes of a unit in little-endian order.
+#if defined(__aarch64__) && defined(__ARM_NEON) && !defined(__AARCH64EB__) && defined(__GNUC__)
+#define MORVANT_CHAR_MAPS_NEON 1
+#define MORVANT_VECTOR
+#define MORVANT_REALIGN
+#else
+#define MORVANT_CHAR_MAPS_NEON 0
 #endif
 
 namespace morvant::jnu {
@@ -43,12 +54,24 @@ struct CharMapPath {
     WidenFn widenWindows1252;
 };
 
+// windows-1252 bytes 0x80 to 0x9F; U+FFFD for the five the code page leaves
+// undefined.
+inline constexpr jchar Windows1252DecodeTable[32] = {
+    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,  // 88-8F
+    0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,  // 98-9F
+};
+
 extern const CharMapPath ScalarCharMaps;
 #if MORVANT_CHAR_MAPS_X86
 extern const CharMapPath Sse2CharMaps;  // only where Sse2Usable()
 extern const CharMapPath Avx2CharMaps;  // only where Avx2Usable()
 bool Sse2Usable() noexcept;
 bool Avx2Usable() noexcept;
+#endif
+#if MORVANT_CHAR_MAPS_NEON
+extern const CharMapPath NeonCharMaps;
 #endif
 
 // The path the public functions use on this processor.

@@ -11,17 +11,18 @@ namespace {
 using namespace x86;
 
 constexpr auto Sse2NarrowLatin1 =
-    Sse2Blocks<16, jchar, char, Pack16Latin1, Rest16Latin1, ScalarNarrowLatin1>;
+    blocks::Blocks<16, jchar, char, Pack16Latin1, Rest16Latin1, ScalarNarrowLatin1>;
 constexpr auto Sse2NarrowAscii =
-    Sse2Blocks<16, jchar, char, Pack16Ascii, Rest16Ascii, ScalarNarrowAscii>;
+    blocks::Blocks<16, jchar, char, Pack16Ascii, Rest16Ascii, ScalarNarrowAscii>;
 constexpr auto Sse2NarrowWindows1252 =
-    Sse2Blocks<16, jchar, char, Pack16Latin1, Rest16Windows1252, ScalarNarrowWindows1252>;
+    blocks::Blocks<16, jchar, char, Pack16Latin1, Rest16Windows1252, ScalarNarrowWindows1252>;
 constexpr auto Sse2WidenLatin1 =
-    Sse2Blocks<16, char, jchar, Extend16Latin1, Rest16WidenLatin1, ScalarWidenLatin1>;
+    blocks::Blocks<16, char, jchar, Extend16Latin1, Rest16WidenLatin1, ScalarWidenLatin1>;
 constexpr auto Sse2WidenAscii =
-    Sse2Blocks<16, char, jchar, Extend16Ascii, Rest16WidenAscii, ScalarWidenAscii>;
-constexpr auto Sse2WidenWindows1252 = Sse2Blocks<16, char, jchar, Extend16Windows1252,
-                                                 Rest16WidenWindows1252, ScalarWidenWindows1252>;
+    blocks::Blocks<16, char, jchar, Extend16Ascii, Rest16WidenAscii, ScalarWidenAscii>;
+constexpr auto Sse2WidenWindows1252 =
+    blocks::Blocks<16, char, jchar, Extend16Windows1252, Rest16WidenWindows1252,
+                   ScalarWidenWindows1252>;
 
 }  // namespace
 

@@ -1,43 +1,22 @@
 // The SSE2 blocks and loops shared by the SSE2 and AVX2 paths (the AVX2 path
-// does inputs of 16 to 31 units in SSE2 blocks).
-//
-// Inputs are walked in whole vectors; the last, partial vector is done again
-// as the vector that ends at the last unit, overlapping the one before it
-// (each element depends only on its own input unit, so the overlap rewrites
-// the same values). A fast block maps a block whose every unit maps to itself
-// in a few instructions and refuses any other; from the first block it
-// refuses, the rest of the input goes out of line to a loop of blocks that map
-// every unit (clamp to '?', the windows-1252 tables), so that the fast loop
-// keeps its registers and text with frequent unmappable units keeps a
-// branch-free loop.
+// does inputs of 16 to 31 units in SSE2 blocks), split into a fast block and
+// a rest loop (char_maps_blocks.h).
 #ifndef MORVANT_JNU_CHAR_MAPS_X86_H
 #define MORVANT_JNU_CHAR_MAPS_X86_H
 
-#include "char_maps_paths.h"
+#include "char_maps_blocks.h"
 
 #if MORVANT_CHAR_MAPS_X86
 
 #include <immintrin.h>
 
-#define MORVANT_COLD __attribute__((noinline, cold))
-
 namespace morvant::jnu::x86 {
 
-template <typename In, typename Out>
-using Loop = void (*)(const In *, std::size_t, Out *) noexcept;
+using blocks::Loop;
 
 // The bits of a unit at or above limit (a power of two up to 0x100).
 constexpr short HighBits(unsigned Limit) {
     return static_cast<short>(0xFFFFu & ~(Limit - 1u));
-}
-
-// The units above U+00FF go through the table one by one, by the bits of a
-// mask with one bit per unit.
-inline void PatchWindows1252(const jchar *in, char *out, unsigned above) {
-    for (; above != 0; above &= above - 1) {
-        const int i = __builtin_ctz(above);
-        out[i] = Windows1252Byte(in[i]);
-    }
 }
 
 // A block of bytes with one in 0x80..0x9F: the windows-1252 table.
@@ -93,7 +72,7 @@ MORVANT_SSE2 inline void Patch16Windows1252Sse2(const jchar *in, char *out) {
     const __m128i bLow = _mm_cmpeq_epi16(_mm_and_si128(b, high), _mm_setzero_si128());
     const __m128i q = _mm_set1_epi16('?');
     Store128(out, _mm_packus_epi16(Select128(aLow, a, q), Select128(bLow, b, q)));
-    PatchWindows1252(
+    blocks::PatchWindows1252<1>(
         in, out, ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(aLow, bLow))) & 0xFFFFu);
 }
 
@@ -139,41 +118,19 @@ MORVANT_SSE2 inline void Widen16Windows1252Sse2(const char *in, jchar *out) {
     if (!Extend16Sse2<Windows1252SelfBytes128>(in, out)) TableWiden<16>(in, out);
 }
 
-// ---- Loops ----------------------------------------------------------------------
-
-// Every block of an input of at least Width units with Block.
-template <std::size_t Width, typename In, typename Out, void (*Block)(const In *, Out *)>
-MORVANT_SSE2 MORVANT_COLD void Sse2Rest(const In *in, std::size_t n, Out *out) noexcept {
-    std::size_t i = 0;
-    for (; i + Width <= n; i += Width) Block(in + i, out + i);
-    if (i < n) Block(in + n - Width, out + n - Width);
-}
-
-template <std::size_t Width, typename In, typename Out, bool (*Fast)(const In *, Out *),
-          Loop<In, Out> Rest, Loop<In, Out> Short>
-MORVANT_SSE2 MORVANT_REALIGN void Sse2Blocks(const In *in, std::size_t n, Out *out) noexcept {
-    if (n < Width) return Short(in, n, out);
-    std::size_t i = 0;
-    for (; i + Width <= n; i += Width) {
-        if (__builtin_expect(!Fast(in + i, out + i), 0)) return Rest(in + i, n - i, out + i);
-    }
-    if (i < n && !Fast(in + n - Width, out + n - Width))
-        Rest(in + n - Width, Width, out + n - Width);
-}
-
 // The 16-unit fast blocks of each mapping and their rest loops.
 constexpr auto Pack16Latin1 = Pack16Sse2<0x100>;
 constexpr auto Pack16Ascii = Pack16Sse2<0x80>;
-constexpr auto Rest16Latin1 = Sse2Rest<16, jchar, char, Clamp16Sse2<0x100>>;
-constexpr auto Rest16Ascii = Sse2Rest<16, jchar, char, Clamp16Sse2<0x80>>;
-constexpr auto Rest16Windows1252 = Sse2Rest<16, jchar, char, Patch16Windows1252Sse2>;
+constexpr auto Rest16Latin1 = blocks::RestBlocks<16, jchar, char, Clamp16Sse2<0x100>>;
+constexpr auto Rest16Ascii = blocks::RestBlocks<16, jchar, char, Clamp16Sse2<0x80>>;
+constexpr auto Rest16Windows1252 = blocks::RestBlocks<16, jchar, char, Patch16Windows1252Sse2>;
 constexpr auto Extend16Latin1 = Extend16Sse2<AnyBytes128>;
 constexpr auto Extend16Ascii = Extend16Sse2<AsciiBytes128>;
 constexpr auto Extend16Windows1252 = Extend16Sse2<Windows1252SelfBytes128>;
 // Never reached (every byte is Latin-1), but a loop like the others.
-constexpr auto Rest16WidenLatin1 = Sse2Rest<16, char, jchar, Widen16Latin1Sse2>;
-constexpr auto Rest16WidenAscii = Sse2Rest<16, char, jchar, Replace16Sse2>;
-constexpr auto Rest16WidenWindows1252 = Sse2Rest<16, char, jchar, Widen16Windows1252Sse2>;
+constexpr auto Rest16WidenLatin1 = blocks::RestBlocks<16, char, jchar, Widen16Latin1Sse2>;
+constexpr auto Rest16WidenAscii = blocks::RestBlocks<16, char, jchar, Replace16Sse2>;
+constexpr auto Rest16WidenWindows1252 = blocks::RestBlocks<16, char, jchar, Widen16Windows1252Sse2>;
 
 }  // namespace morvant::jnu::x86
 

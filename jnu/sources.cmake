@@ -5,7 +5,8 @@
 set(MORVANT_CHAR_MAPS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/char_maps.cpp
   ${CMAKE_CURRENT_LIST_DIR}/char_maps_x86.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/char_maps_avx2.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/char_maps_avx2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/char_maps_neon.cpp)
 set(MORVANT_JNU_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/throw_call.cpp
   ${CMAKE_CURRENT_LIST_DIR}/class_cache.cpp

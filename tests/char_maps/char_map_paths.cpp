@@ -1,9 +1,9 @@
 // Every vector path this processor runs against the scalar path, on the table
 // of cases of the native path test; prints the path that the library chose
-// here and exits non-zero on a mismatch. On 32-bit x86 each path runs also
-// with the stack pointer 4, 8 and 12 bytes off a 16-byte boundary, as a
-// caller of the 32-bit Windows convention may leave it: a vector spill that
-// assumes more alignment faults there.
+// here (on 64-bit ARM it must be NEON) and exits non-zero on a mismatch. On
+// 32-bit x86 each path runs also with the stack pointer 4, 8 and 12 bytes off
+// a 16-byte boundary, as a caller of the 32-bit Windows convention may leave
+// it: a vector spill that assumes more alignment faults there.
 #include <cstdio>
 #include <string>
 
@@ -50,6 +50,9 @@ constexpr unsigned StackOffsets[] = {0, 4, 8, 12};
 
 int main() {
     std::printf("char map path of this processor: %s\n", ActiveCharMaps().name);
+#if MORVANT_CHAR_MAPS_NEON
+    if (&ActiveCharMaps() != &NeonCharMaps) Report("the library does not map in NEON");
+#endif
     const auto paths = cases::VectorPaths();
     if (paths.empty()) std::printf("no vector path to compare\n");
     for (const CharMapPath *path : paths) {

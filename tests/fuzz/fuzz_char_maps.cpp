@@ -148,6 +148,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (Sse2Usable()) CheckAll(pathMaps(Sse2CharMaps), data, size);
     if (Avx2Usable()) CheckAll(pathMaps(Avx2CharMaps), data, size);
 #endif
+#if MORVANT_CHAR_MAPS_NEON
+    CheckAll(pathMaps(NeonCharMaps), data, size);
+#endif
 #endif
     return 0;
 }

@@ -28,6 +28,9 @@ inline std::vector<const CharMapPath *> VectorPaths() {
     if (Sse2Usable()) paths.push_back(&Sse2CharMaps);
     if (Avx2Usable()) paths.push_back(&Avx2CharMaps);
 #endif
+#if MORVANT_CHAR_MAPS_NEON
+    paths.push_back(&NeonCharMaps);
+#endif
     return paths;
 }
 

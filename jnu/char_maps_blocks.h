@@ -1,0 +1,65 @@
+// The block loops of the 16-unit vector paths (SSE2 on x86, NEON on 64-bit
+// ARM), whatever the instructions of their blocks.
+//
+// Inputs are walked in whole blocks; the last, partial block is done again as
+// the block that ends at the last unit, overlapping the one before it (each
+// element depends only on its own input unit, so the overlap rewrites the same
+// values). A fast block maps a block whose every unit maps to itself in a few
+// instructions and refuses any other; from the first block it refuses, the
+// rest of the input goes out of line to a loop of blocks that map every unit
+// (clamp to '?', the windows-1252 tables), so that the fast loop keeps its
+// registers and text with frequent unmappable units keeps a branch-free loop.
+#ifndef MORVANT_JNU_CHAR_MAPS_BLOCKS_H
+#define MORVANT_JNU_CHAR_MAPS_BLOCKS_H
+
+#include "char_maps_paths.h"
+
+#if MORVANT_CHAR_MAPS_X86 || MORVANT_CHAR_MAPS_NEON
+
+// Out of line, but not cold: text with frequent unmappable units runs there,
+// and GCC optimises a cold function for size (no loads moved out of loops).
+#define MORVANT_OUT_OF_LINE __attribute__((noinline))
+
+namespace morvant::jnu::blocks {
+
+template <typename In, typename Out>
+using Loop = void (*)(const In *, std::size_t, Out *) noexcept;
+
+// The units above U+00FF go through the table one by one, by the bits of a
+// mask with Stride bits per unit, the lowest of them set for a unit above.
+template <unsigned Stride, typename Mask>
+inline void PatchWindows1252(const jchar *in, char *out, Mask above) {
+    for (; above != 0; above &= above - 1) {
+        const int bit =
+            sizeof(Mask) <= sizeof(unsigned) ? __builtin_ctz(above) : __builtin_ctzll(above);
+        const int i = bit / static_cast<int>(Stride);
+        out[i] = Windows1252Byte(in[i]);
+    }
+}
+
+// Every block of an input of at least Width units with Block.
+template <std::size_t Width, typename In, typename Out, void (*Block)(const In *, Out *)>
+MORVANT_VECTOR MORVANT_OUT_OF_LINE void RestBlocks(const In *in, std::size_t n, Out *out) noexcept {
+    std::size_t i = 0;
+    for (; i + Width <= n; i += Width) Block(in + i, out + i);
+    if (i < n) Block(in + n - Width, out + n - Width);
+}
+
+// Fast blocks while they map; Rest from the first one that does not; Short
+// below one block.
+template <std::size_t Width, typename In, typename Out, bool (*Fast)(const In *, Out *),
+          Loop<In, Out> Rest, Loop<In, Out> Short>
+MORVANT_VECTOR MORVANT_REALIGN void Blocks(const In *in, std::size_t n, Out *out) noexcept {
+    if (n < Width) return Short(in, n, out);
+    std::size_t i = 0;
+    for (; i + Width <= n; i += Width) {
+        if (__builtin_expect(!Fast(in + i, out + i), 0)) return Rest(in + i, n - i, out + i);
+    }
+    if (i < n && !Fast(in + n - Width, out + n - Width))
+        Rest(in + n - Width, Width, out + n - Width);
+}
+
+}  // namespace morvant::jnu::blocks
+
+#endif
+#endif

@@ -1,0 +1,165 @@
+// The NEON path of 64-bit ARM: 16-unit blocks, split into a fast block and a
+// rest loop as the x86 ones are (char_maps_blocks.h); inputs shorter than a
+// block in the scalar loop.
+#include "char_maps.h"
+#include "char_maps_blocks.h"
+
+#if MORVANT_CHAR_MAPS_NEON
+
+#include <arm_neon.h>
+
+#include <cstdint>
+#include <utility>
+
+namespace morvant::jnu {
+namespace {
+
+using blocks::Blocks;
+using blocks::RestBlocks;
+
+inline const std::uint8_t *Bytes(const char *p) {
+    return reinterpret_cast<const std::uint8_t *>(p);
+}
+inline uint8x16_t Bytes(uint16x8_t v) {
+    return vreinterpretq_u8_u16(v);
+}
+
+// The low bytes of the units of a and b, in order.
+inline void Pack16Store(uint16x8_t a, uint16x8_t b, char *out) {
+    vst1q_u8(reinterpret_cast<std::uint8_t *>(out), vuzp1q_u8(Bytes(a), Bytes(b)));
+}
+
+// ---- Narrowing: 16 units ----------------------------------------------------
+
+// Zero when every unit is below Limit (0x80 or 0x100): the saturating shift
+// keeps a non-zero byte of every unit at or above it.
+template <unsigned Limit>
+inline std::uint64_t UnitsAbove(uint16x8_t v) {
+    static_assert(Limit == 0x80 || Limit == 0x100);
+    constexpr int Shift = Limit == 0x80 ? 7 : 8;
+    return vget_lane_u64(vreinterpret_u64_u8(vqshrn_n_u16(v, Shift)), 0);
+}
+
+template <unsigned Limit>
+inline bool Pack16Neon(const jchar *in, char *out) {
+    const uint16x8_t a = vld1q_u16(in);
+    const uint16x8_t b = vld1q_u16(in + 8);
+    if (__builtin_expect(UnitsAbove<Limit>(vorrq_u16(a, b)) != 0, 0)) return false;
+    Pack16Store(a, b, out);
+    return true;
+}
+
+// '?' in place of every unit at or above Limit; what stays fits a byte.
+template <unsigned Limit>
+inline uint16x8_t ClampUnits(uint16x8_t v) {
+    return vbslq_u16(vcgeq_u16(v, vdupq_n_u16(Limit)), vdupq_n_u16('?'), v);
+}
+
+template <unsigned Limit>
+inline void Clamp16Neon(const jchar *in, char *out) {
+    Pack16Store(ClampUnits<Limit>(vld1q_u16(in)), ClampUnits<Limit>(vld1q_u16(in + 8)), out);
+}
+
+inline void Patch16Windows1252Neon(const jchar *in, char *out) {
+    const uint16x8_t a = vld1q_u16(in);
+    const uint16x8_t b = vld1q_u16(in + 8);
+    const uint16x8_t aAbove = vcgeq_u16(a, vdupq_n_u16(0x100));
+    const uint16x8_t bAbove = vcgeq_u16(b, vdupq_n_u16(0x100));
+    const uint16x8_t q = vdupq_n_u16('?');
+    Pack16Store(vbslq_u16(aAbove, q, a), vbslq_u16(bAbove, q, b), out);
+    // NEON has no movemask: the shift narrows the 16 mask bytes to a nibble each.
+    const uint8x16_t above = vuzp1q_u8(Bytes(aAbove), Bytes(bAbove));
+    const std::uint64_t nibbles =
+        vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(above), 4)), 0);
+    blocks::PatchWindows1252<4>(in, out, nibbles & 0x1111111111111111u);
+}
+
+// ---- Widening: 16 bytes -------------------------------------------------------
+
+inline void Widen16Store(uint8x16_t bytes, jchar *out) {
+    vst1q_u16(out, vmovl_u8(vget_low_u8(bytes)));
+    vst1q_u16(out + 8, vmovl_high_u8(bytes));
+}
+
+inline bool AnyBytes(uint8x16_t) {
+    return true;
+}
+inline bool AsciiBytes(uint8x16_t v) {
+    return vmaxvq_u8(v) < 0x80;
+}
+// Adding 0x60 takes bytes 0x80..0x9F, and no other, to 0xE0 and above.
+inline bool Windows1252SelfBytes(uint8x16_t v) {
+    return vmaxvq_u8(vaddq_u8(v, vdupq_n_u8(0x60))) < 0xE0;
+}
+
+// Widens a block whose every byte passes Self as Latin-1 does.
+template <bool (*Self)(uint8x16_t)>
+inline bool Extend16Neon(const char *in, jchar *out) {
+    const uint8x16_t v = vld1q_u8(Bytes(in));
+    if (__builtin_expect(!Self(v), 0)) return false;
+    Widen16Store(v, out);
+    return true;
+}
+
+inline void Widen16Latin1Neon(const char *in, jchar *out) {
+    Widen16Store(vld1q_u8(Bytes(in)), out);
+}
+
+inline void Replace16Neon(const char *in, jchar *out) {
+    const uint8x16_t v = vld1q_u8(Bytes(in));
+    Widen16Store(vbslq_u8(vcltzq_s8(vreinterpretq_s8_u8(v)), vdupq_n_u8('?'), v), out);
+}
+
+// The decode table as lookup tables of 16 bytes: the units' low bytes and
+// their high bytes, each of units 0-15 and 16-31.
+template <unsigned Shift, std::size_t First, std::size_t... I>
+constexpr uint8x16_t DecodeTableBytes(std::index_sequence<I...>) {
+    return uint8x16_t{static_cast<std::uint8_t>(Windows1252DecodeTable[First + I] >> Shift)...};
+}
+constexpr auto Sixteen = std::make_index_sequence<16>();
+constexpr uint8x16_t DecodeLow0 = DecodeTableBytes<0, 0>(Sixteen);
+constexpr uint8x16_t DecodeLow1 = DecodeTableBytes<0, 16>(Sixteen);
+constexpr uint8x16_t DecodeHigh0 = DecodeTableBytes<8, 0>(Sixteen);
+constexpr uint8x16_t DecodeHigh1 = DecodeTableBytes<8, 16>(Sixteen);
+
+// Every byte through the tables, without a branch: an index beyond them keeps
+// the byte itself (tbx) with a zero high byte (tbl).
+inline void Table16Windows1252Neon(const char *in, jchar *out) {
+    const uint8x16_t v = vld1q_u8(Bytes(in));
+    const uint8x16_t index = vsubq_u8(v, vdupq_n_u8(0x80));
+    const uint8x16_t low = vqtbx2q_u8(v, uint8x16x2_t{{DecodeLow0, DecodeLow1}}, index);
+    const uint8x16_t high = vqtbl2q_u8(uint8x16x2_t{{DecodeHigh0, DecodeHigh1}}, index);
+    vst1q_u8(reinterpret_cast<std::uint8_t *>(out), vzip1q_u8(low, high));
+    vst1q_u8(reinterpret_cast<std::uint8_t *>(out + 8), vzip2q_u8(low, high));
+}
+
+constexpr auto NeonNarrowLatin1 =
+    Blocks<16, jchar, char, Pack16Neon<0x100>, RestBlocks<16, jchar, char, Clamp16Neon<0x100>>,
+           ScalarNarrowLatin1>;
+constexpr auto NeonNarrowAscii =
+    Blocks<16, jchar, char, Pack16Neon<0x80>, RestBlocks<16, jchar, char, Clamp16Neon<0x80>>,
+           ScalarNarrowAscii>;
+constexpr auto NeonNarrowWindows1252 =
+    Blocks<16, jchar, char, Pack16Neon<0x100>, RestBlocks<16, jchar, char, Patch16Windows1252Neon>,
+           ScalarNarrowWindows1252>;
+// The rest loop of the Latin-1 widening is never reached: every byte is Latin-1.
+constexpr auto NeonWidenLatin1 =
+    Blocks<16, char, jchar, Extend16Neon<AnyBytes>, RestBlocks<16, char, jchar, Widen16Latin1Neon>,
+           ScalarWidenLatin1>;
+constexpr auto NeonWidenAscii =
+    Blocks<16, char, jchar, Extend16Neon<AsciiBytes>, RestBlocks<16, char, jchar, Replace16Neon>,
+           ScalarWidenAscii>;
+constexpr auto NeonWidenWindows1252 =
+    Blocks<16, char, jchar, Extend16Neon<Windows1252SelfBytes>,
+           RestBlocks<16, char, jchar, Table16Windows1252Neon>, ScalarWidenWindows1252>;
+
+}  // namespace
+
+const CharMapPath NeonCharMaps = {
+    "neon",          NeonNarrowLatin1, NeonNarrowAscii,      NeonNarrowWindows1252,
+    NeonWidenLatin1, NeonWidenAscii,   NeonWidenWindows1252,
+};
+
+}  // namespace morvant::jnu
+
+#endif
