@@ -1,7 +1,8 @@
 # The char-map path test on 64-bit ARM, included by tests/CMakeLists.txt: the
 # program of this folder cross-built with Debian's g++-aarch64-linux-gnu in the
 # library's build type and run under qemu-aarch64 (user-mode emulation, with
-# the cross compiler's own libraries): every NEON path against the scalar one.
+# the cross compiler's own libraries): every NEON path against the scalar one,
+# and the fuzz target's tables.
 # Skipped without the tools, when MORVANT_AARCH64_TESTS is OFF (scripts/test
 # --skip-aarch64), and in sanitizer builds (the cross build is the same).
 if(MORVANT_SANITIZE OR (DEFINED MORVANT_AARCH64_TESTS AND NOT MORVANT_AARCH64_TESTS))
@@ -32,4 +33,11 @@ set(MORVANT_AARCH64_SYSROOT /usr/aarch64-linux-gnu CACHE PATH "aarch64 loader an
 add_test(NAME aarch64.char_map_paths
   COMMAND ${MORVANT_QEMU_AARCH64} -L ${MORVANT_AARCH64_SYSROOT} ${aarch64_dir}/char_map_paths)
 set_tests_properties(aarch64.char_map_paths PROPERTIES FIXTURES_REQUIRED aarch64_char_maps
+                     TIMEOUT 120)
+# The fuzz target's tables over its seeds and generated inputs (libFuzzer has no aarch64 runtime
+# here): the NEON path against tables written apart from the library.
+add_test(NAME aarch64.fuzz_char_maps
+  COMMAND ${MORVANT_QEMU_AARCH64} -L ${MORVANT_AARCH64_SYSROOT} ${aarch64_dir}/fuzz_char_maps_replay
+          -runs=15000 ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/char_maps)
+set_tests_properties(aarch64.fuzz_char_maps PROPERTIES FIXTURES_REQUIRED aarch64_char_maps
                      TIMEOUT 120)
