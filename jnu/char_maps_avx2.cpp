@@ -101,9 +101,9 @@ MORVANT_AVX2 inline void Widen32Windows1252Avx2(const char *in, jchar *out) {
 
 template <typename In, typename Out, void (*Block)(const In *, Out *)>
 MORVANT_AVX2 MORVANT_OUT_OF_LINE void Avx2Rest(const In *in, std::size_t n, Out *out) noexcept {
-    std::size_t i = 0;
-    for (; i + 32 <= n; i += 32) Block(in + i, out + i);
-    if (i < n) Block(in + n - 32, out + n - 32);
+    const std::size_t last = n - 32;
+    for (std::size_t i = 0; i < last; i += 32) Block(in + i, out + i);
+    Block(in + last, out + last);
 }
 
 // Shorter than 32 units, one or two SSE2 blocks in place of a call to the
@@ -117,11 +117,11 @@ MORVANT_AVX2 MORVANT_REALIGN void Avx2Blocks(const In *in, std::size_t n, Out *o
         if (!Fast16(in + n - 16, out + n - 16)) Rest16(in + n - 16, 16, out + n - 16);
         return;
     }
-    std::size_t i = 0;
-    for (; i + 32 <= n; i += 32) {
+    const std::size_t last = n - 32;
+    for (std::size_t i = 0; i < last; i += 32) {
         if (__builtin_expect(!Fast32(in + i, out + i), 0)) return Rest32(in + i, n - i, out + i);
     }
-    if (i < n && !Fast32(in + n - 32, out + n - 32)) Rest32(in + n - 32, 32, out + n - 32);
+    if (!Fast32(in + last, out + last)) Rest32(in + last, 32, out + last);
 }
 
 constexpr auto Avx2NarrowLatin1 =

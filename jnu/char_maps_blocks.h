@@ -30,33 +30,40 @@ using Loop = void (*)(const In *, std::size_t, Out *) noexcept;
 template <unsigned Stride, typename Mask>
 inline void PatchWindows1252(const jchar *in, char *out, Mask above) {
     for (; above != 0; above &= above - 1) {
-        const int bit =
+        const unsigned bit =
             sizeof(Mask) <= sizeof(unsigned) ? __builtin_ctz(above) : __builtin_ctzll(above);
-        const int i = bit / static_cast<int>(Stride);
+        const unsigned i = bit / Stride;
         out[i] = Windows1252Byte(in[i]);
     }
+}
+
+// A block that maps every unit, as a fast block that never refuses one.
+template <typename In, typename Out, void (*Block)(const In *, Out *)>
+inline bool Always(const In *in, Out *out) {
+    Block(in, out);
+    return true;
 }
 
 // Every block of an input of at least Width units with Block.
 template <std::size_t Width, typename In, typename Out, void (*Block)(const In *, Out *)>
 MORVANT_VECTOR MORVANT_OUT_OF_LINE void RestBlocks(const In *in, std::size_t n, Out *out) noexcept {
-    std::size_t i = 0;
-    for (; i + Width <= n; i += Width) Block(in + i, out + i);
-    if (i < n) Block(in + n - Width, out + n - Width);
+    const std::size_t last = n - Width;
+    for (std::size_t i = 0; i < last; i += Width) Block(in + i, out + i);
+    Block(in + last, out + last);
 }
 
 // Fast blocks while they map; Rest from the first one that does not; Short
-// below one block.
+// below one block. The last block ends at the last unit; the loop does not
+// carry its position past its end.
 template <std::size_t Width, typename In, typename Out, bool (*Fast)(const In *, Out *),
           Loop<In, Out> Rest, Loop<In, Out> Short>
 MORVANT_VECTOR MORVANT_REALIGN void Blocks(const In *in, std::size_t n, Out *out) noexcept {
     if (n < Width) return Short(in, n, out);
-    std::size_t i = 0;
-    for (; i + Width <= n; i += Width) {
+    const std::size_t last = n - Width;
+    for (std::size_t i = 0; i < last; i += Width) {
         if (__builtin_expect(!Fast(in + i, out + i), 0)) return Rest(in + i, n - i, out + i);
     }
-    if (i < n && !Fast(in + n - Width, out + n - Width))
-        Rest(in + n - Width, Width, out + n - Width);
+    if (!Fast(in + last, out + last)) Rest(in + last, Width, out + last);
 }
 
 }  // namespace morvant::jnu::blocks

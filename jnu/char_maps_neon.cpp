@@ -1,5 +1,6 @@
-// The NEON path of 64-bit ARM: 16-unit blocks, split into a fast block and a
-// rest loop as the x86 ones are (char_maps_blocks.h); inputs shorter than a
+// The NEON path of 64-bit ARM, in 16-unit blocks: the narrowings split into a
+// fast block and a rest loop as the x86 ones are (char_maps_blocks.h), the
+// widenings in one loop of blocks that map every byte; inputs shorter than a
 // block in the scalar loop.
 #include "char_maps.h"
 #include "char_maps_blocks.h"
@@ -15,6 +16,7 @@ namespace morvant::jnu {
 namespace {
 
 using blocks::Blocks;
+using blocks::Loop;
 using blocks::RestBlocks;
 
 inline const std::uint8_t *Bytes(const char *p) {
@@ -81,26 +83,6 @@ inline void Widen16Store(uint8x16_t bytes, jchar *out) {
     vst1q_u16(out + 8, vmovl_high_u8(bytes));
 }
 
-inline bool AnyBytes(uint8x16_t) {
-    return true;
-}
-inline bool AsciiBytes(uint8x16_t v) {
-    return vmaxvq_u8(v) < 0x80;
-}
-// Adding 0x60 takes bytes 0x80..0x9F, and no other, to 0xE0 and above.
-inline bool Windows1252SelfBytes(uint8x16_t v) {
-    return vmaxvq_u8(vaddq_u8(v, vdupq_n_u8(0x60))) < 0xE0;
-}
-
-// Widens a block whose every byte passes Self as Latin-1 does.
-template <bool (*Self)(uint8x16_t)>
-inline bool Extend16Neon(const char *in, jchar *out) {
-    const uint8x16_t v = vld1q_u8(Bytes(in));
-    if (__builtin_expect(!Self(v), 0)) return false;
-    Widen16Store(v, out);
-    return true;
-}
-
 inline void Widen16Latin1Neon(const char *in, jchar *out) {
     Widen16Store(vld1q_u8(Bytes(in)), out);
 }
@@ -142,16 +124,16 @@ constexpr auto NeonNarrowAscii =
 constexpr auto NeonNarrowWindows1252 =
     Blocks<16, jchar, char, Pack16Neon<0x100>, RestBlocks<16, jchar, char, Patch16Windows1252Neon>,
            ScalarNarrowWindows1252>;
-// The rest loop of the Latin-1 widening is never reached: every byte is Latin-1.
-constexpr auto NeonWidenLatin1 =
-    Blocks<16, char, jchar, Extend16Neon<AnyBytes>, RestBlocks<16, char, jchar, Widen16Latin1Neon>,
-           ScalarWidenLatin1>;
-constexpr auto NeonWidenAscii =
-    Blocks<16, char, jchar, Extend16Neon<AsciiBytes>, RestBlocks<16, char, jchar, Replace16Neon>,
-           ScalarWidenAscii>;
-constexpr auto NeonWidenWindows1252 =
-    Blocks<16, char, jchar, Extend16Neon<Windows1252SelfBytes>,
-           RestBlocks<16, char, jchar, Table16Windows1252Neon>, ScalarWidenWindows1252>;
+
+// The widenings map every block in one loop, without a test: NEON selects and
+// looks up the bytes of an ASCII or windows-1252 block in fewer instructions
+// than a test of the block and the plain widening take (bench/README.md).
+template <void (*Block)(const char *, jchar *), Loop<char, jchar> Short>
+constexpr auto WidenBlocks = Blocks<16, char, jchar, blocks::Always<char, jchar, Block>,
+                                    RestBlocks<16, char, jchar, Block>, Short>;
+constexpr auto NeonWidenLatin1 = WidenBlocks<Widen16Latin1Neon, ScalarWidenLatin1>;
+constexpr auto NeonWidenAscii = WidenBlocks<Replace16Neon, ScalarWidenAscii>;
+constexpr auto NeonWidenWindows1252 = WidenBlocks<Table16Windows1252Neon, ScalarWidenWindows1252>;
 
 }  // namespace
 
