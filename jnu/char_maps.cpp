@@ -63,11 +63,11 @@ const CharMapPath &SelectCharMaps() noexcept {
 #endif
 }
 
+}  // namespace
+
 // Chosen on the first call rather than at load time: loading the library runs
 // none of its code. Racing first calls store the same pointer.
 std::atomic<const CharMapPath *> chosenCharMaps{nullptr};
-
-}  // namespace
 
 void ScalarNarrowLatin1(const jchar *in, std::size_t n, char *out) noexcept {
     for (std::size_t i = 0; i < n; ++i)
@@ -112,37 +112,10 @@ const CharMapPath ScalarCharMaps = {
     ScalarWidenLatin1, ScalarWidenAscii,   ScalarWidenWindows1252,
 };
 
-const CharMapPath &ActiveCharMaps() noexcept {
-    const CharMapPath *path = chosenCharMaps.load(std::memory_order_acquire);
-    if (path == nullptr) {
-        path = &SelectCharMaps();
-        chosenCharMaps.store(path, std::memory_order_release);
-    }
+const CharMapPath &ChooseCharMaps() noexcept {
+    const CharMapPath *path = &SelectCharMaps();
+    chosenCharMaps.store(path, std::memory_order_release);
     return *path;
-}
-
-void NarrowLatin1(const jchar *in, std::size_t n, char *out) noexcept {
-    ActiveCharMaps().narrowLatin1(in, n, out);
-}
-
-void NarrowAscii(const jchar *in, std::size_t n, char *out) noexcept {
-    ActiveCharMaps().narrowAscii(in, n, out);
-}
-
-void NarrowWindows1252(const jchar *in, std::size_t n, char *out) noexcept {
-    ActiveCharMaps().narrowWindows1252(in, n, out);
-}
-
-void WidenLatin1(const char *in, std::size_t n, jchar *out) noexcept {
-    ActiveCharMaps().widenLatin1(in, n, out);
-}
-
-void WidenAscii(const char *in, std::size_t n, jchar *out) noexcept {
-    ActiveCharMaps().widenAscii(in, n, out);
-}
-
-void WidenWindows1252(const char *in, std::size_t n, jchar *out) noexcept {
-    ActiveCharMaps().widenWindows1252(in, n, out);
 }
 
 }  // namespace morvant::jnu

@@ -74,9 +74,6 @@ bool Avx2Usable() noexcept;
 extern const CharMapPath NeonCharMaps;
 #endif
 
-// The path the public functions use on this processor.
-const CharMapPath &ActiveCharMaps() noexcept;
-
 // The windows-1252 byte of one unit, '?' when the code page lacks it.
 char Windows1252Byte(jchar unit) noexcept;
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "char_maps.h"
 #include "char_maps_paths.h"
 #include "kernel_floor.h"
 #include "reference.h"

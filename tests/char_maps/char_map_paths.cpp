@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "char_maps.h"
 #include "char_maps_cases.h"
 #include "char_maps_paths.h"
 
