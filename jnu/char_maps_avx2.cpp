@@ -34,6 +34,22 @@ MORVANT_AVX2 inline bool Pack32Avx2(const jchar *in, char *out) {
     return true;
 }
 
+// Two blocks with one test: in the caches the test is what the floor loop
+// does not do, and the fast loop pays it once per 64 units.
+template <unsigned Limit>
+MORVANT_AVX2 inline bool Pack64Avx2(const jchar *in, char *out) {
+    const __m256i a = Load256(in);
+    const __m256i b = Load256(in + 16);
+    const __m256i c = Load256(in + 32);
+    const __m256i d = Load256(in + 48);
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
+    if (__builtin_expect(!_mm256_testz_si256(any, _mm256_set1_epi16(HighBits(Limit))), 0))
+        return false;
+    Pack32Store(a, b, out);
+    Pack32Store(c, d, out + 32);
+    return true;
+}
+
 template <unsigned Limit>
 MORVANT_AVX2 inline __m256i ClampUnits256(__m256i v) {
     const __m256i inRange = _mm256_cmpeq_epi16(
@@ -58,34 +74,42 @@ MORVANT_AVX2 inline void Patch32Windows1252Avx2(const jchar *in, char *out) {
     blocks::PatchWindows1252<1>(in, out, ~static_cast<unsigned>(_mm256_movemask_epi8(low)));
 }
 
-// Zero-extends straight from memory.
-MORVANT_AVX2 inline void Extend32Store(const char *in, jchar *out) {
-    Store256(out, _mm256_cvtepu8_epi16(Load128(in)));
-    Store256(out + 16, _mm256_cvtepu8_epi16(Load128(in + 16)));
-}
-
-MORVANT_AVX2 inline bool AnyBytes256(const char *) {
+// Whether a checked widening keeps every unit of N widened vectors as it is.
+// They are tested after the widening, which reads each byte once, straight
+// from memory: a test of the bytes would load them a second time.
+template <std::size_t N>
+MORVANT_AVX2 inline bool AnyUnits(const __m256i *) {
     return true;
 }
-MORVANT_AVX2 inline bool AsciiBytes256(const char *in) {
-    return _mm256_testz_si256(Load256(in), _mm256_set1_epi8(static_cast<char>(0x80)));
+template <std::size_t N>
+MORVANT_AVX2 inline bool AsciiUnits(const __m256i *w) {
+    __m256i any = w[0];
+    for (std::size_t k = 1; k < N; ++k) any = _mm256_or_si256(any, w[k]);
+    return _mm256_testz_si256(any, _mm256_set1_epi16(0x80));
 }
-// Bytes 0x80..0x9F are the signed bytes below -96.
-MORVANT_AVX2 inline bool Windows1252SelfBytes256(const char *in) {
-    const __m256i high = _mm256_cmpgt_epi8(_mm256_set1_epi8(-96), Load256(in));
-    return _mm256_testz_si256(high, high);
+// Units 0x80..0x9F are the ones that flipping bit 7 takes below 0x20.
+template <std::size_t N>
+MORVANT_AVX2 inline bool Windows1252SelfUnits(const __m256i *w) {
+    const __m256i flip = _mm256_set1_epi16(0x80);
+    __m256i least = _mm256_xor_si256(w[0], flip);
+    for (std::size_t k = 1; k < N; ++k)
+        least = _mm256_min_epu16(least, _mm256_xor_si256(w[k], flip));
+    const __m256i table = _mm256_subs_epu16(_mm256_set1_epi16(0x20), least);
+    return _mm256_testz_si256(table, table);
 }
 
-// Widens a block whose every byte passes Self as Latin-1 does.
-template <bool (*Self)(const char *)>
-MORVANT_AVX2 inline bool Extend32Avx2(const char *in, jchar *out) {
-    if (__builtin_expect(!Self(in), 0)) return false;
-    Extend32Store(in, out);
-    return true;
+// Widens Count blocks of 32 bytes as Latin-1 does, and says whether Self keeps
+// them; a caller that gets false maps the blocks again.
+template <std::size_t Count, bool (*Self)(const __m256i *)>
+MORVANT_AVX2 inline bool ExtendAvx2(const char *in, jchar *out) {
+    __m256i w[2 * Count];
+    for (std::size_t k = 0; k < 2 * Count; ++k) w[k] = _mm256_cvtepu8_epi16(Load128(in + 16 * k));
+    for (std::size_t k = 0; k < 2 * Count; ++k) Store256(out + 16 * k, w[k]);
+    return __builtin_expect(Self(w), 1);
 }
 
 MORVANT_AVX2 inline void Extend32Latin1Avx2(const char *in, jchar *out) {
-    Extend32Store(in, out);
+    ExtendAvx2<1, AnyUnits<2>>(in, out);
 }
 
 MORVANT_AVX2 inline void Replace32Avx2(const char *in, jchar *out) {
@@ -96,7 +120,7 @@ MORVANT_AVX2 inline void Replace32Avx2(const char *in, jchar *out) {
 }
 
 MORVANT_AVX2 inline void Widen32Windows1252Avx2(const char *in, jchar *out) {
-    if (!Extend32Avx2<Windows1252SelfBytes256>(in, out)) TableWiden<32>(in, out);
+    if (!ExtendAvx2<1, Windows1252SelfUnits<2>>(in, out)) TableWiden<32>(in, out);
 }
 
 template <typename In, typename Out, void (*Block)(const In *, Out *)>
@@ -107,8 +131,11 @@ MORVANT_AVX2 MORVANT_OUT_OF_LINE void Avx2Rest(const In *in, std::size_t n, Out 
 }
 
 // Shorter than 32 units, one or two SSE2 blocks in place of a call to the
-// SSE2 path: short strings are the common case.
-template <typename In, typename Out, bool (*Fast32)(const In *, Out *), Loop<In, Out> Rest32,
+// SSE2 path: short strings are the common case. From 128 units, pairs of
+// blocks with one test while they map; below 128 units, and what the pairs
+// leave, blocks of 32, the last ending at the last unit.
+template <typename In, typename Out, bool (*Fast64)(const In *, Out *),
+          bool (*Fast32)(const In *, Out *), Loop<In, Out> Rest32,
           bool (*Fast16)(const In *, Out *), Loop<In, Out> Rest16, Loop<In, Out> Short>
 MORVANT_AVX2 MORVANT_REALIGN void Avx2Blocks(const In *in, std::size_t n, Out *out) noexcept {
     if (n < 32) {
@@ -117,33 +144,47 @@ MORVANT_AVX2 MORVANT_REALIGN void Avx2Blocks(const In *in, std::size_t n, Out *o
         if (!Fast16(in + n - 16, out + n - 16)) Rest16(in + n - 16, 16, out + n - 16);
         return;
     }
+    std::size_t paired = 0;
+    if (n >= 128) {
+        paired = n & ~std::size_t{63};
+        for (std::size_t i = 0; i < paired; i += 64) {
+            if (__builtin_expect(!Fast64(in + i, out + i), 0))
+                return Rest32(in + i, n - i, out + i);
+        }
+        if (paired == n) return;
+    }
     const std::size_t last = n - 32;
-    for (std::size_t i = 0; i < last; i += 32) {
+    for (std::size_t i = paired; i < last; i += 32) {
         if (__builtin_expect(!Fast32(in + i, out + i), 0)) return Rest32(in + i, n - i, out + i);
     }
     if (!Fast32(in + last, out + last)) Rest32(in + last, 32, out + last);
 }
 
+template <unsigned Limit, void (*Block)(const jchar *, char *), Loop<jchar, char> Rest16,
+          Loop<jchar, char> Short>
+constexpr auto Avx2Narrow =
+    Avx2Blocks<jchar, char, Pack64Avx2<Limit>, Pack32Avx2<Limit>, Avx2Rest<jchar, char, Block>,
+               Pack16Sse2<Limit>, Rest16, Short>;
 constexpr auto Avx2NarrowLatin1 =
-    Avx2Blocks<jchar, char, Pack32Avx2<0x100>, Avx2Rest<jchar, char, Clamp32Avx2<0x100>>,
-               Pack16Latin1, Rest16Latin1, ScalarNarrowLatin1>;
+    Avx2Narrow<0x100, Clamp32Avx2<0x100>, Rest16Latin1, ScalarNarrowLatin1>;
 constexpr auto Avx2NarrowAscii =
-    Avx2Blocks<jchar, char, Pack32Avx2<0x80>, Avx2Rest<jchar, char, Clamp32Avx2<0x80>>, Pack16Ascii,
-               Rest16Ascii, ScalarNarrowAscii>;
+    Avx2Narrow<0x80, Clamp32Avx2<0x80>, Rest16Ascii, ScalarNarrowAscii>;
 constexpr auto Avx2NarrowWindows1252 =
-    Avx2Blocks<jchar, char, Pack32Avx2<0x100>, Avx2Rest<jchar, char, Patch32Windows1252Avx2>,
-               Pack16Latin1, Rest16Windows1252, ScalarNarrowWindows1252>;
+    Avx2Narrow<0x100, Patch32Windows1252Avx2, Rest16Windows1252, ScalarNarrowWindows1252>;
+
+template <bool (*Self4)(const __m256i *), bool (*Self2)(const __m256i *),
+          void (*Block)(const char *, jchar *), bool (*Fast16)(const char *, jchar *),
+          Loop<char, jchar> Rest16, Loop<char, jchar> Short>
+constexpr auto Avx2Widen = Avx2Blocks<char, jchar, ExtendAvx2<2, Self4>, ExtendAvx2<1, Self2>,
+                                      Avx2Rest<char, jchar, Block>, Fast16, Rest16, Short>;
 // The rest loop of the Latin-1 widening is never reached: every byte is Latin-1.
-constexpr auto Avx2WidenLatin1 =
-    Avx2Blocks<char, jchar, Extend32Avx2<AnyBytes256>, Avx2Rest<char, jchar, Extend32Latin1Avx2>,
-               Extend16Latin1, Rest16WidenLatin1, ScalarWidenLatin1>;
-constexpr auto Avx2WidenAscii =
-    Avx2Blocks<char, jchar, Extend32Avx2<AsciiBytes256>, Avx2Rest<char, jchar, Replace32Avx2>,
-               Extend16Ascii, Rest16WidenAscii, ScalarWidenAscii>;
+constexpr auto Avx2WidenLatin1 = Avx2Widen<AnyUnits<4>, AnyUnits<2>, Extend32Latin1Avx2,
+                                           Extend16Latin1, Rest16WidenLatin1, ScalarWidenLatin1>;
+constexpr auto Avx2WidenAscii = Avx2Widen<AsciiUnits<4>, AsciiUnits<2>, Replace32Avx2,
+                                          Extend16Ascii, Rest16WidenAscii, ScalarWidenAscii>;
 constexpr auto Avx2WidenWindows1252 =
-    Avx2Blocks<char, jchar, Extend32Avx2<Windows1252SelfBytes256>,
-               Avx2Rest<char, jchar, Widen32Windows1252Avx2>, Extend16Windows1252,
-               Rest16WidenWindows1252, ScalarWidenWindows1252>;
+    Avx2Widen<Windows1252SelfUnits<4>, Windows1252SelfUnits<2>, Widen32Windows1252Avx2,
+              Extend16Windows1252, Rest16WidenWindows1252, ScalarWidenWindows1252>;
 
 }  // namespace
 
