@@ -11,13 +11,14 @@
 
 namespace morvant::jnu {
 
-namespace {
-
 // The mode is published last (release), after the name and method IDs that
 // it puts to use, so a thread that reads a determined mode (acquire) also
 // sees them. The name itself is published like a class cache slot: one
 // compare-and-swap (acquire/release) that overlapping detections race on.
 std::atomic<int> platformEncodingMode{ModeUndetermined};
+
+namespace {
+
 std::atomic<jstring> platformEncodingName{nullptr};
 std::atomic<jmethodID> getBytesWithCharsetId{nullptr};
 std::atomic<jmethodID> newStringWithCharsetId{nullptr};
@@ -114,13 +115,9 @@ bool DetectPlatformEncoding(JNIEnv *env) {
 
 }  // namespace
 
-bool ConversionMode(JNIEnv *env, EncodingMode &mode) {
-    int current = platformEncodingMode.load(std::memory_order_acquire);
-    if (current == ModeUndetermined) {
-        if (!DetectPlatformEncoding(env)) return false;
-        current = platformEncodingMode.load(std::memory_order_acquire);
-    }
-    mode = static_cast<EncodingMode>(current);
+bool DetectedConversionMode(JNIEnv *env, EncodingMode &mode) {
+    if (!DetectPlatformEncoding(env)) return false;
+    mode = static_cast<EncodingMode>(platformEncodingMode.load(std::memory_order_acquire));
     return true;
 }
 

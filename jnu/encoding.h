@@ -4,6 +4,7 @@
 
 #include <jni.h>
 
+#include <atomic>
 #include <cstddef>
 
 namespace morvant::jnu {
@@ -16,10 +17,23 @@ enum EncodingMode : int {
     ModeAscii = 4,
 };
 
+// The detected mode (an EncodingMode), ModeUndetermined until a detection
+// succeeds.
+extern std::atomic<int> platformEncodingMode;
+
+// ConversionMode while the mode is undetermined: runs detection.
+bool DetectedConversionMode(JNIEnv *env, EncodingMode &mode);
+
 // The mode to convert in, running detection while none is determined. False
 // when detection left an exception pending: the conversion must then end
-// with null and make no further JNI call.
-bool ConversionMode(JNIEnv *env, EncodingMode &mode);
+// with null and make no further JNI call. Inline: every conversion asks, and
+// a short one costs little more than the call.
+inline bool ConversionMode(JNIEnv *env, EncodingMode &mode) {
+    const int current = platformEncodingMode.load(std::memory_order_acquire);
+    if (current == ModeUndetermined) return DetectedConversionMode(env, mode);
+    mode = static_cast<EncodingMode>(current);
+    return true;
+}
 
 // The value of "sun.jnu.encoding"; set before ModeGeneral is published.
 jstring PlatformEncodingName();
