@@ -84,6 +84,7 @@ MORVANT_AVX2 inline bool AnyUnits(const __m256i *) {
 template <std::size_t N>
 MORVANT_AVX2 inline bool AsciiUnits(const __m256i *w) {
     __m256i any = w[0];
+#pragma GCC unroll 4
     for (std::size_t k = 1; k < N; ++k) any = _mm256_or_si256(any, w[k]);
     return _mm256_testz_si256(any, _mm256_set1_epi16(0x80));
 }
@@ -92,6 +93,7 @@ template <std::size_t N>
 MORVANT_AVX2 inline bool Windows1252SelfUnits(const __m256i *w) {
     const __m256i flip = _mm256_set1_epi16(0x80);
     __m256i least = _mm256_xor_si256(w[0], flip);
+#pragma GCC unroll 4
     for (std::size_t k = 1; k < N; ++k)
         least = _mm256_min_epu16(least, _mm256_xor_si256(w[k], flip));
     const __m256i table = _mm256_subs_epu16(_mm256_set1_epi16(0x20), least);
@@ -99,11 +101,14 @@ MORVANT_AVX2 inline bool Windows1252SelfUnits(const __m256i *w) {
 }
 
 // Widens Count blocks of 32 bytes as Latin-1 does, and says whether Self keeps
-// them; a caller that gets false maps the blocks again.
+// them; a caller that gets false maps the blocks again. The loops here are
+// unrolled at -O2 too (the library's build types).
 template <std::size_t Count, bool (*Self)(const __m256i *)>
 MORVANT_AVX2 inline bool ExtendAvx2(const char *in, jchar *out) {
     __m256i w[2 * Count];
+#pragma GCC unroll 4
     for (std::size_t k = 0; k < 2 * Count; ++k) w[k] = _mm256_cvtepu8_epi16(Load128(in + 16 * k));
+#pragma GCC unroll 4
     for (std::size_t k = 0; k < 2 * Count; ++k) Store256(out + 16 * k, w[k]);
     return __builtin_expect(Self(w), 1);
 }
