@@ -21,12 +21,14 @@ if(NOT aarch64_type)
   set(aarch64_type RelWithDebInfo)
 endif()
 list(GET JNI_INCLUDE_DIRS 0 jni_include)
+# Flags meant for the host compiler are not the cross compiler's.
 add_test(NAME aarch64.char_map_paths.build
-  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DBUILD_DIR=${aarch64_dir}
-          -DTOOLCHAIN=${PROJECT_SOURCE_DIR}/cmake/aarch64-linux-gnu.cmake
-          -DBUILD_TYPE=${aarch64_type} -DJNI_INCLUDE=${jni_include}
-          -DGENERATOR=${CMAKE_GENERATOR} -DWERROR=${MORVANT_WERROR}
-          -P ${CMAKE_CURRENT_LIST_DIR}/build.cmake)
+  COMMAND ${CMAKE_COMMAND} -E env --unset=CFLAGS --unset=CXXFLAGS --unset=LDFLAGS --unset=CPPFLAGS
+          ${CMAKE_CTEST_COMMAND} --build-and-test ${CMAKE_CURRENT_LIST_DIR} ${aarch64_dir}
+          --build-generator ${CMAKE_GENERATOR} --build-noclean
+          --build-options -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/aarch64-linux-gnu.cmake
+                          -DCMAKE_BUILD_TYPE=${aarch64_type} -DMORVANT_JNI_INCLUDE=${jni_include}
+                          -DMORVANT_WERROR=${MORVANT_WERROR})
 set_tests_properties(aarch64.char_map_paths.build PROPERTIES FIXTURES_SETUP aarch64_char_maps)
 # The emulated program's loader and libraries: the cross compiler's (Debian's place by default).
 set(MORVANT_AARCH64_SYSROOT /usr/aarch64-linux-gnu CACHE PATH "aarch64 loader and libraries for qemu -L")
