@@ -24,12 +24,19 @@ MORVANT_AVX2 inline void Pack32Store(__m256i a, __m256i b, char *out) {
 }
 
 // Each vector loaded once, one vptest for the block.
+// Whether every unit of v is below Limit (0x80 or 0x100). Shifted rather
+// than masked: a mask is a constant that a short call would build first.
+template <unsigned Limit>
+MORVANT_AVX2 inline bool UnitsBelow(__m256i v) {
+    const __m256i high = _mm256_srli_epi16(v, Limit == 0x80 ? 7 : 8);
+    return _mm256_testz_si256(high, high);
+}
+
 template <unsigned Limit>
 MORVANT_AVX2 inline bool Pack32Avx2(const jchar *in, char *out) {
     const __m256i a = Load256(in);
     const __m256i b = Load256(in + 16);
-    const __m256i high = _mm256_set1_epi16(HighBits(Limit));
-    if (__builtin_expect(!_mm256_testz_si256(_mm256_or_si256(a, b), high), 0)) return false;
+    if (__builtin_expect(!UnitsBelow<Limit>(_mm256_or_si256(a, b)), 0)) return false;
     Pack32Store(a, b, out);
     return true;
 }
@@ -43,8 +50,7 @@ MORVANT_AVX2 inline bool Pack64Avx2(const jchar *in, char *out) {
     const __m256i c = Load256(in + 32);
     const __m256i d = Load256(in + 48);
     const __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
-    if (__builtin_expect(!_mm256_testz_si256(any, _mm256_set1_epi16(HighBits(Limit))), 0))
-        return false;
+    if (__builtin_expect(!UnitsBelow<Limit>(any), 0)) return false;
     Pack32Store(a, b, out);
     Pack32Store(c, d, out + 32);
     return true;
