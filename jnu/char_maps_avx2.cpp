@@ -152,7 +152,7 @@ MORVANT_AVX2 MORVANT_REALIGN void Avx2Blocks(const In *in, std::size_t n, Out *o
     if (n < 32) {
         if (n < 16) return Short(in, n, out);
         if (!Fast16(in, out)) return Rest16(in, n, out);
-        if (!Fast16(in + n - 16, out + n - 16)) Rest16(in + n - 16, 16, out + n - 16);
+        if (n > 16 && !Fast16(in + n - 16, out + n - 16)) Rest16(in + n - 16, 16, out + n - 16);
         return;
     }
     std::size_t paired = 0;
