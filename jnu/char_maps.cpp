@@ -103,7 +103,7 @@ void ScalarNarrowWindows1252(const jchar *in, std::size_t n, char *out) noexcept
 void ScalarWidenWindows1252(const char *in, std::size_t n, jchar *out) noexcept {
     for (std::size_t i = 0; i < n; ++i) {
         const auto b = static_cast<unsigned char>(in[i]);
-        out[i] = (b >= 0x80 && b < 0xA0) ? Windows1252DecodeTable[b - 0x80] : b;
+        out[i] = (b >= 0x80 && b < 0xA0) ? windows1252DecodeTable[b - 0x80] : b;
     }
 }
 

@@ -96,7 +96,7 @@ inline void Replace16Neon(const char *in, jchar *out) {
 // their high bytes, each of units 0-15 and 16-31.
 template <unsigned Shift, std::size_t First, std::size_t... I>
 constexpr uint8x16_t DecodeTableBytes(std::index_sequence<I...>) {
-    return uint8x16_t{static_cast<std::uint8_t>(Windows1252DecodeTable[First + I] >> Shift)...};
+    return uint8x16_t{static_cast<std::uint8_t>(windows1252DecodeTable[First + I] >> Shift)...};
 }
 constexpr auto Sixteen = std::make_index_sequence<16>();
 constexpr uint8x16_t DecodeLow0 = DecodeTableBytes<0, 0>(Sixteen);

@@ -13,10 +13,10 @@ namespace {
 // Method IDs of java/lang/Object, looked up on first use. Threads racing on
 // an empty slot all look up and store the same ID; a failed lookup leaves the
 // slot empty so that the next call tries again.
-std::atomic<jmethodID> equalsMethod{nullptr};
-std::atomic<jmethodID> waitMethod{nullptr};
-std::atomic<jmethodID> notifyMethod{nullptr};
-std::atomic<jmethodID> notifyAllMethod{nullptr};
+std::atomic<jmethodID> equalsMethodId{nullptr};
+std::atomic<jmethodID> waitMethodId{nullptr};
+std::atomic<jmethodID> notifyMethodId{nullptr};
+std::atomic<jmethodID> notifyAllMethodId{nullptr};
 
 // The slot's method ID, or null with the exception of the failed step pending.
 jmethodID ObjectMethod(JNIEnv *env, std::atomic<jmethodID> &slot, const char *name,
@@ -83,20 +83,21 @@ JNIEXPORT jint JNICALL JNU_IsInstanceOfByName(JNIEnv *env, jobject object, const
 JNIEXPORT jboolean JNICALL JNU_Equals(JNIEnv *env, jobject object1, jobject object2) {
     // Without the method ID no call is made: false, with the lookup's
     // exception pending for the caller to test.
-    jmethodID id = ObjectMethod(env, equalsMethod, "equals", "(Ljava/lang/Object;)Z");
+    jmethodID id = ObjectMethod(env, equalsMethodId, "equals", "(Ljava/lang/Object;)Z");
     return id != nullptr ? env->CallBooleanMethod(object1, id, object2) : JNI_FALSE;
 }
 
 JNIEXPORT void JNICALL JNU_MonitorWait(JNIEnv *env, jobject object, jlong timeout) {
-    CallMonitorMethod(env, object, "JNU_MonitorWait argument", waitMethod, "wait", "(J)V", timeout);
+    CallMonitorMethod(env, object, "JNU_MonitorWait argument", waitMethodId, "wait", "(J)V",
+                      timeout);
 }
 
 JNIEXPORT void JNICALL JNU_Notify(JNIEnv *env, jobject object) {
-    CallMonitorMethod(env, object, "JNU_Notify argument", notifyMethod, "notify", "()V");
+    CallMonitorMethod(env, object, "JNU_Notify argument", notifyMethodId, "notify", "()V");
 }
 
 JNIEXPORT void JNICALL JNU_NotifyAll(JNIEnv *env, jobject object) {
-    CallMonitorMethod(env, object, "JNU_NotifyAll argument", notifyAllMethod, "notifyAll", "()V");
+    CallMonitorMethod(env, object, "JNU_NotifyAll argument", notifyAllMethodId, "notifyAll", "()V");
 }
 
 }  // extern "C"
