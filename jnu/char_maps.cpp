@@ -69,21 +69,21 @@ const CharMapPath &SelectCharMaps() noexcept {
 // none of its code. Racing first calls store the same pointer.
 std::atomic<const CharMapPath *> chosenCharMaps{nullptr};
 
-void ScalarNarrowLatin1(const jchar *in, std::size_t n, char *out) noexcept {
+MORVANT_KERNEL void ScalarNarrowLatin1(const jchar *in, std::size_t n, char *out) noexcept {
     for (std::size_t i = 0; i < n; ++i)
         out[i] = in[i] < 0x100 ? static_cast<char>(in[i]) : Replacement;
 }
 
-void ScalarNarrowAscii(const jchar *in, std::size_t n, char *out) noexcept {
+MORVANT_KERNEL void ScalarNarrowAscii(const jchar *in, std::size_t n, char *out) noexcept {
     for (std::size_t i = 0; i < n; ++i)
         out[i] = in[i] < 0x80 ? static_cast<char>(in[i]) : Replacement;
 }
 
-void ScalarWidenLatin1(const char *in, std::size_t n, jchar *out) noexcept {
+MORVANT_KERNEL void ScalarWidenLatin1(const char *in, std::size_t n, jchar *out) noexcept {
     for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(in[i]);
 }
 
-void ScalarWidenAscii(const char *in, std::size_t n, jchar *out) noexcept {
+MORVANT_KERNEL void ScalarWidenAscii(const char *in, std::size_t n, jchar *out) noexcept {
     for (std::size_t i = 0; i < n; ++i) {
         const auto b = static_cast<unsigned char>(in[i]);
         out[i] = b < 0x80 ? b : static_cast<jchar>(Replacement);
@@ -96,11 +96,11 @@ char Windows1252Byte(jchar unit) noexcept {
     return page < 0 ? Replacement : static_cast<char>(Windows1252Pages.bytes[page][unit & 0xFF]);
 }
 
-void ScalarNarrowWindows1252(const jchar *in, std::size_t n, char *out) noexcept {
+MORVANT_KERNEL void ScalarNarrowWindows1252(const jchar *in, std::size_t n, char *out) noexcept {
     for (std::size_t i = 0; i < n; ++i) out[i] = Windows1252Byte(in[i]);
 }
 
-void ScalarWidenWindows1252(const char *in, std::size_t n, jchar *out) noexcept {
+MORVANT_KERNEL void ScalarWidenWindows1252(const char *in, std::size_t n, jchar *out) noexcept {
     for (std::size_t i = 0; i < n; ++i) {
         const auto b = static_cast<unsigned char>(in[i]);
         out[i] = (b >= 0x80 && b < 0xA0) ? windows1252DecodeTable[b - 0x80] : b;

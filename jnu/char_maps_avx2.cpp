@@ -135,7 +135,8 @@ MORVANT_AVX2 inline void Widen32Windows1252Avx2(const char *in, jchar *out) {
 }
 
 template <typename In, typename Out, void (*Block)(const In *, Out *)>
-MORVANT_AVX2 MORVANT_OUT_OF_LINE void Avx2Rest(const In *in, std::size_t n, Out *out) noexcept {
+MORVANT_AVX2 MORVANT_OUT_OF_LINE MORVANT_KERNEL void Avx2Rest(const In *in, std::size_t n,
+                                                              Out *out) noexcept {
     const std::size_t last = n - 32;
     for (std::size_t i = 0; i < last; i += 32) Block(in + i, out + i);
     Block(in + last, out + last);
@@ -148,7 +149,8 @@ MORVANT_AVX2 MORVANT_OUT_OF_LINE void Avx2Rest(const In *in, std::size_t n, Out 
 template <typename In, typename Out, bool (*Fast64)(const In *, Out *),
           bool (*Fast32)(const In *, Out *), Loop<In, Out> Rest32,
           bool (*Fast16)(const In *, Out *), Loop<In, Out> Rest16, Loop<In, Out> Short>
-MORVANT_AVX2 MORVANT_REALIGN void Avx2Blocks(const In *in, std::size_t n, Out *out) noexcept {
+MORVANT_AVX2 MORVANT_REALIGN MORVANT_KERNEL void Avx2Blocks(const In *in, std::size_t n,
+                                                            Out *out) noexcept {
     if (n < 32) {
         if (n < 16) return Short(in, n, out);
         if (!Fast16(in, out)) return Rest16(in, n, out);

@@ -46,7 +46,8 @@ inline bool Always(const In *in, Out *out) {
 
 // Every block of an input of at least Width units with Block.
 template <std::size_t Width, typename In, typename Out, void (*Block)(const In *, Out *)>
-MORVANT_VECTOR MORVANT_OUT_OF_LINE void RestBlocks(const In *in, std::size_t n, Out *out) noexcept {
+MORVANT_VECTOR MORVANT_OUT_OF_LINE MORVANT_KERNEL void RestBlocks(const In *in, std::size_t n,
+                                                                  Out *out) noexcept {
     const std::size_t last = n - Width;
     for (std::size_t i = 0; i < last; i += Width) Block(in + i, out + i);
     Block(in + last, out + last);
@@ -57,7 +58,8 @@ MORVANT_VECTOR MORVANT_OUT_OF_LINE void RestBlocks(const In *in, std::size_t n, 
 // carry its position past its end.
 template <std::size_t Width, typename In, typename Out, bool (*Fast)(const In *, Out *),
           Loop<In, Out> Rest, Loop<In, Out> Short>
-MORVANT_VECTOR MORVANT_REALIGN void Blocks(const In *in, std::size_t n, Out *out) noexcept {
+MORVANT_VECTOR MORVANT_REALIGN MORVANT_KERNEL void Blocks(const In *in, std::size_t n,
+                                                          Out *out) noexcept {
     if (n < Width) return Short(in, n, out);
     const std::size_t last = n - Width;
     for (std::size_t i = 0; i < last; i += Width) {

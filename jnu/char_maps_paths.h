@@ -39,6 +39,16 @@
 #define MORVANT_CHAR_MAPS_NEON 0
 #endif
 
+// Every kernel starts on a 64-byte line. Left to the linker, the same
+// instructions may or may not cross a line at a short call's path or a loop's
+// top, which changes their time by about a cycle per call or per turn: a
+// kernel's speed then follows where it happens to lie, not what it does.
+#if defined(__GNUC__)
+#define MORVANT_KERNEL __attribute__((aligned(64)))
+#else
+#define MORVANT_KERNEL
+#endif
+
 namespace morvant::jnu {
 
 using NarrowFn = void (*)(const jchar *in, std::size_t n, char *out) noexcept;
