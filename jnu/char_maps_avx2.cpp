@@ -23,36 +23,33 @@ MORVANT_AVX2 inline void Pack32Store(__m256i a, __m256i b, char *out) {
     Store256(out, _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
 }
 
-// Each vector loaded once, one vptest for the block.
-// Whether every unit of v is below Limit (0x80 or 0x100). Shifted rather
-// than masked: a mask is a constant that a short call would build first.
+// Whether every unit of v is below Limit (0x80 or 0x100). Shifted: a mask is a
+// constant that a short call would build first.
 template <unsigned Limit>
 MORVANT_AVX2 inline bool UnitsBelow(__m256i v) {
     const __m256i high = _mm256_srli_epi16(v, Limit == 0x80 ? 7 : 8);
     return _mm256_testz_si256(high, high);
 }
-
+// Masked, for the loop, which keeps the mask in a register: one instruction.
 template <unsigned Limit>
-MORVANT_AVX2 inline bool Pack32Avx2(const jchar *in, char *out) {
-    const __m256i a = Load256(in);
-    const __m256i b = Load256(in + 16);
-    if (__builtin_expect(!UnitsBelow<Limit>(_mm256_or_si256(a, b)), 0)) return false;
-    Pack32Store(a, b, out);
-    return true;
+MORVANT_AVX2 inline bool UnitsBelowMasked(__m256i v) {
+    return _mm256_testz_si256(v, _mm256_set1_epi16(HighBits(Limit)));
 }
 
-// Two blocks with one test: in the caches the test is what the floor loop
-// does not do, and the fast loop pays it once per 64 units.
-template <unsigned Limit>
-MORVANT_AVX2 inline bool Pack64Avx2(const jchar *in, char *out) {
-    const __m256i a = Load256(in);
-    const __m256i b = Load256(in + 16);
-    const __m256i c = Load256(in + 32);
-    const __m256i d = Load256(in + 48);
-    const __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
-    if (__builtin_expect(!UnitsBelow<Limit>(any), 0)) return false;
-    Pack32Store(a, b, out);
-    Pack32Store(c, d, out + 32);
+// Blocks of 32 units each, every vector loaded once and one test for them
+// all: in the caches the test is what the floor loop does not do, so the
+// longer blocks pay it for 64 or 128 units.
+template <unsigned Limit, std::size_t Blocks, bool (*Below)(__m256i) = UnitsBelow<Limit>>
+MORVANT_AVX2 inline bool PackAvx2(const jchar *in, char *out) {
+    __m256i v[2 * Blocks];
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < 2 * Blocks; ++k) v[k] = Load256(in + 16 * k);
+    __m256i any = v[0];
+#pragma GCC unroll 8
+    for (std::size_t k = 1; k < 2 * Blocks; ++k) any = _mm256_or_si256(any, v[k]);
+    if (__builtin_expect(!Below(any), 0)) return false;
+#pragma GCC unroll 4
+    for (std::size_t k = 0; k < Blocks; ++k) Pack32Store(v[2 * k], v[2 * k + 1], out + 32 * k);
     return true;
 }
 
@@ -90,7 +87,7 @@ MORVANT_AVX2 inline bool AnyUnits(const __m256i *) {
 template <std::size_t N>
 MORVANT_AVX2 inline bool AsciiUnits(const __m256i *w) {
     __m256i any = w[0];
-#pragma GCC unroll 4
+#pragma GCC unroll 8
     for (std::size_t k = 1; k < N; ++k) any = _mm256_or_si256(any, w[k]);
     return _mm256_testz_si256(any, _mm256_set1_epi16(0x80));
 }
@@ -99,7 +96,7 @@ template <std::size_t N>
 MORVANT_AVX2 inline bool Windows1252SelfUnits(const __m256i *w) {
     const __m256i flip = _mm256_set1_epi16(0x80);
     __m256i least = _mm256_xor_si256(w[0], flip);
-#pragma GCC unroll 4
+#pragma GCC unroll 8
     for (std::size_t k = 1; k < N; ++k)
         least = _mm256_min_epu16(least, _mm256_xor_si256(w[k], flip));
     const __m256i table = _mm256_subs_epu16(_mm256_set1_epi16(0x20), least);
@@ -112,9 +109,9 @@ MORVANT_AVX2 inline bool Windows1252SelfUnits(const __m256i *w) {
 template <std::size_t Count, bool (*Self)(const __m256i *)>
 MORVANT_AVX2 inline bool ExtendAvx2(const char *in, jchar *out) {
     __m256i w[2 * Count];
-#pragma GCC unroll 4
+#pragma GCC unroll 8
     for (std::size_t k = 0; k < 2 * Count; ++k) w[k] = _mm256_cvtepu8_epi16(Load128(in + 16 * k));
-#pragma GCC unroll 4
+#pragma GCC unroll 8
     for (std::size_t k = 0; k < 2 * Count; ++k) Store256(out + 16 * k, w[k]);
     return __builtin_expect(Self(w), 1);
 }
@@ -142,42 +139,51 @@ MORVANT_AVX2 MORVANT_OUT_OF_LINE MORVANT_KERNEL void Avx2Rest(const In *in, std:
     Block(in + last, out + last);
 }
 
-// Shorter than 32 units, one or two SSE2 blocks in place of a call to the
-// SSE2 path: short strings are the common case. From 128 units, pairs of
-// blocks with one test while they map; below 128 units, and what the pairs
-// leave, blocks of 32, the last ending at the last unit.
-template <typename In, typename Out, bool (*Fast64)(const In *, Out *),
-          bool (*Fast32)(const In *, Out *), Loop<In, Out> Rest32,
-          bool (*Fast16)(const In *, Out *), Loop<In, Out> Rest16, Loop<In, Out> Short>
+// Below 128 units, two blocks of the widest kind that fits (16 units in SSE2,
+// 32 or 64), the second ending at the last unit; from 128 units on, a loop of
+// 128-unit blocks while they map, and one block of 64 or 128 units ending at
+// the last. Short strings are the common case: no loop below 128 units, and no
+// call to the SSE2 path. From the first block that does not map, the rest loop.
+template <typename In, typename Out, bool (*Fast128)(const In *, Out *),
+          bool (*Fast64)(const In *, Out *), bool (*Fast32)(const In *, Out *),
+          Loop<In, Out> Rest32, bool (*Fast16)(const In *, Out *), Loop<In, Out> Rest16,
+          Loop<In, Out> Short>
 MORVANT_AVX2 MORVANT_REALIGN MORVANT_KERNEL void Avx2Blocks(const In *in, std::size_t n,
                                                             Out *out) noexcept {
-    if (n < 32) {
-        if (n < 16) return Short(in, n, out);
-        if (!Fast16(in, out)) return Rest16(in, n, out);
-        if (n > 16 && !Fast16(in + n - 16, out + n - 16)) Rest16(in + n - 16, 16, out + n - 16);
+    if (n < 64) {
+        if (n < 32) {
+            if (n < 16) return Short(in, n, out);
+            if (!Fast16(in, out)) return Rest16(in, n, out);
+            if (n > 16 && !Fast16(in + n - 16, out + n - 16)) Rest16(in + n - 16, 16, out + n - 16);
+            return;
+        }
+        if (!Fast32(in, out)) return Rest32(in, n, out);
+        if (n > 32 && !Fast32(in + n - 32, out + n - 32)) Rest32(in + n - 32, 32, out + n - 32);
         return;
     }
-    std::size_t paired = 0;
-    if (n >= 128) {
-        paired = n & ~std::size_t{63};
-        for (std::size_t i = 0; i < paired; i += 64) {
-            if (__builtin_expect(!Fast64(in + i, out + i), 0))
-                return Rest32(in + i, n - i, out + i);
-        }
-        if (paired == n) return;
+    if (n < 128) {
+        if (!Fast64(in, out)) return Rest32(in, n, out);
+        if (n > 64 && !Fast64(in + n - 64, out + n - 64)) Rest32(in + n - 64, 64, out + n - 64);
+        return;
     }
-    const std::size_t last = n - 32;
-    for (std::size_t i = paired; i < last; i += 32) {
-        if (__builtin_expect(!Fast32(in + i, out + i), 0)) return Rest32(in + i, n - i, out + i);
+    const std::size_t whole = n & ~std::size_t{127};
+    for (std::size_t i = 0; i < whole; i += 128) {
+        if (__builtin_expect(!Fast128(in + i, out + i), 0)) return Rest32(in + i, n - i, out + i);
     }
-    if (!Fast32(in + last, out + last)) Rest32(in + last, 32, out + last);
+    const std::size_t left = n - whole;
+    if (left == 0) return;
+    if (left > 64) {
+        if (!Fast128(in + n - 128, out + n - 128)) Rest32(in + n - 128, 128, out + n - 128);
+    } else if (!Fast64(in + n - 64, out + n - 64)) {
+        Rest32(in + n - 64, 64, out + n - 64);
+    }
 }
 
 template <unsigned Limit, void (*Block)(const jchar *, char *), Loop<jchar, char> Rest16,
           Loop<jchar, char> Short>
 constexpr auto Avx2Narrow =
-    Avx2Blocks<jchar, char, Pack64Avx2<Limit>, Pack32Avx2<Limit>, Avx2Rest<jchar, char, Block>,
-               Pack16Sse2<Limit>, Rest16, Short>;
+    Avx2Blocks<jchar, char, PackAvx2<Limit, 4, UnitsBelowMasked<Limit>>, PackAvx2<Limit, 2>,
+               PackAvx2<Limit, 1>, Avx2Rest<jchar, char, Block>, Pack16Sse2<Limit>, Rest16, Short>;
 constexpr auto Avx2NarrowLatin1 =
     Avx2Narrow<0x100, Clamp32Avx2<0x100>, Rest16Latin1, ScalarNarrowLatin1>;
 constexpr auto Avx2NarrowAscii =
@@ -185,19 +191,24 @@ constexpr auto Avx2NarrowAscii =
 constexpr auto Avx2NarrowWindows1252 =
     Avx2Narrow<0x100, Patch32Windows1252Avx2, Rest16Windows1252, ScalarNarrowWindows1252>;
 
-template <bool (*Self4)(const __m256i *), bool (*Self2)(const __m256i *),
-          void (*Block)(const char *, jchar *), bool (*Fast16)(const char *, jchar *),
-          Loop<char, jchar> Rest16, Loop<char, jchar> Short>
-constexpr auto Avx2Widen = Avx2Blocks<char, jchar, ExtendAvx2<2, Self4>, ExtendAvx2<1, Self2>,
-                                      Avx2Rest<char, jchar, Block>, Fast16, Rest16, Short>;
+// Self tests N widened vectors (units of 32, 64 or 128 bytes).
+template <bool (*Self8)(const __m256i *), bool (*Self4)(const __m256i *),
+          bool (*Self2)(const __m256i *), void (*Block)(const char *, jchar *),
+          bool (*Fast16)(const char *, jchar *), Loop<char, jchar> Rest16, Loop<char, jchar> Short>
+constexpr auto Avx2Widen =
+    Avx2Blocks<char, jchar, ExtendAvx2<4, Self8>, ExtendAvx2<2, Self4>, ExtendAvx2<1, Self2>,
+               Avx2Rest<char, jchar, Block>, Fast16, Rest16, Short>;
 // The rest loop of the Latin-1 widening is never reached: every byte is Latin-1.
-constexpr auto Avx2WidenLatin1 = Avx2Widen<AnyUnits<4>, AnyUnits<2>, Extend32Latin1Avx2,
-                                           Extend16Latin1, Rest16WidenLatin1, ScalarWidenLatin1>;
-constexpr auto Avx2WidenAscii = Avx2Widen<AsciiUnits<4>, AsciiUnits<2>, Replace32Avx2,
-                                          Extend16Ascii, Rest16WidenAscii, ScalarWidenAscii>;
+constexpr auto Avx2WidenLatin1 =
+    Avx2Widen<AnyUnits<8>, AnyUnits<4>, AnyUnits<2>, Extend32Latin1Avx2, Extend16Latin1,
+              Rest16WidenLatin1, ScalarWidenLatin1>;
+constexpr auto Avx2WidenAscii =
+    Avx2Widen<AsciiUnits<8>, AsciiUnits<4>, AsciiUnits<2>, Replace32Avx2, Extend16Ascii,
+              Rest16WidenAscii, ScalarWidenAscii>;
 constexpr auto Avx2WidenWindows1252 =
-    Avx2Widen<Windows1252SelfUnits<4>, Windows1252SelfUnits<2>, Widen32Windows1252Avx2,
-              Extend16Windows1252, Rest16WidenWindows1252, ScalarWidenWindows1252>;
+    Avx2Widen<Windows1252SelfUnits<8>, Windows1252SelfUnits<4>, Windows1252SelfUnits<2>,
+              Widen32Windows1252Avx2, Extend16Windows1252, Rest16WidenWindows1252,
+              ScalarWidenWindows1252>;
 
 }  // namespace
 

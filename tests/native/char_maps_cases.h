@@ -186,11 +186,12 @@ inline void RandomInputsOfEveryLengthAndAlignment(const CharMapPath &path, Repor
 
 // One unit that a block's fast test must refuse, in an input otherwise
 // inside the range: at every place of a block (its first unit, its last, in
-// each 16-unit half of a 32-unit block and each quarter of a pair of them
-// tested at once), in the first, a middle and the last, overlapping block,
-// with the input at 0 and 8 bytes past its start.
+// each 16-unit half of a 32-unit block and in each part of 64 and 128 units
+// tested at once), in the first, a middle and the last, overlapping block
+// (of 64 or 128 units after a loop of 128-unit ones), with the input at 0 and
+// 8 bytes past its start.
 inline void ASingleOutOfRangeUnitAnywhere(const CharMapPath &path, Report report) {
-    for (std::size_t n : {16, 32, 47, 64, 65, 100, 128, 160, 200}) {
+    for (std::size_t n : {16, 32, 47, 64, 65, 100, 128, 160, 200, 300, 383}) {
         for (std::size_t start : {0, 4}) {
             for (std::size_t at = 0; at < n; ++at) {
                 for (jchar odd : {jchar{0x80}, jchar{0x100}, jchar{0x20AC}, jchar{0x8000}}) {
