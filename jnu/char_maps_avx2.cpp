@@ -150,13 +150,13 @@ template <typename In, typename Out, bool (*Fast128)(const In *, Out *),
           Loop<In, Out> Short>
 MORVANT_AVX2 MORVANT_REALIGN MORVANT_KERNEL void Avx2Blocks(const In *in, std::size_t n,
                                                             Out *out) noexcept {
+    if (n < 32) {
+        if (n < 16) return Short(in, n, out);
+        if (!Fast16(in, out)) return Rest16(in, n, out);
+        if (n > 16 && !Fast16(in + n - 16, out + n - 16)) Rest16(in + n - 16, 16, out + n - 16);
+        return;
+    }
     if (n < 64) {
-        if (n < 32) {
-            if (n < 16) return Short(in, n, out);
-            if (!Fast16(in, out)) return Rest16(in, n, out);
-            if (n > 16 && !Fast16(in + n - 16, out + n - 16)) Rest16(in + n - 16, 16, out + n - 16);
-            return;
-        }
         if (!Fast32(in, out)) return Rest32(in, n, out);
         if (n > 32 && !Fast32(in + n - 32, out + n - 32)) Rest32(in + n - 32, 32, out + n - 32);
         return;
@@ -166,16 +166,23 @@ MORVANT_AVX2 MORVANT_REALIGN MORVANT_KERNEL void Avx2Blocks(const In *in, std::s
         if (n > 64 && !Fast64(in + n - 64, out + n - 64)) Rest32(in + n - 64, 64, out + n - 64);
         return;
     }
+    // Through an empty asm, the pointer is not known to equal the one above:
+    // GCC would otherwise load the first vectors of both branches once, before
+    // the test of n, and widen them from registers, slower than from memory.
+    __asm__("" : "+r"(in));
     const std::size_t whole = n & ~std::size_t{127};
     for (std::size_t i = 0; i < whole; i += 128) {
         if (__builtin_expect(!Fast128(in + i, out + i), 0)) return Rest32(in + i, n - i, out + i);
     }
     const std::size_t left = n - whole;
     if (left == 0) return;
+    // The block that ends at the last unit, no wider than what is left needs.
     if (left > 64) {
         if (!Fast128(in + n - 128, out + n - 128)) Rest32(in + n - 128, 128, out + n - 128);
-    } else if (!Fast64(in + n - 64, out + n - 64)) {
-        Rest32(in + n - 64, 64, out + n - 64);
+    } else if (left > 32) {
+        if (!Fast64(in + n - 64, out + n - 64)) Rest32(in + n - 64, 64, out + n - 64);
+    } else if (!Fast32(in + n - 32, out + n - 32)) {
+        Rest32(in + n - 32, 32, out + n - 32);
     }
 }
 
