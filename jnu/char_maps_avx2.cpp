@@ -89,7 +89,9 @@ MORVANT_AVX2 inline bool AsciiUnits(const __m256i *w) {
     __m256i any = w[0];
 #pragma GCC unroll 8
     for (std::size_t k = 1; k < N; ++k) any = _mm256_or_si256(any, w[k]);
-    return _mm256_testz_si256(any, _mm256_set1_epi16(0x80));
+    // The top bit of each byte: of a widened unit's low byte, bit 7. No mask
+    // constant, which a short call would build first.
+    return _mm256_movemask_epi8(any) == 0;
 }
 // Units 0x80..0x9F are the ones that flipping bit 7 takes below 0x20.
 template <std::size_t N>
@@ -139,11 +141,13 @@ MORVANT_AVX2 MORVANT_OUT_OF_LINE MORVANT_KERNEL void Avx2Rest(const In *in, std:
     Block(in + last, out + last);
 }
 
-// Below 128 units, two blocks of the widest kind that fits (16 units in SSE2,
-// 32 or 64), the second ending at the last unit; from 128 units on, a loop of
-// 128-unit blocks while they map, and one block of 64 or 128 units ending at
-// the last. Short strings are the common case: no loop below 128 units, and no
-// call to the SSE2 path. From the first block that does not map, the rest loop.
+// Below 64 units, two blocks of 16 (in SSE2) or 32 units, the second ending
+// at the last unit; from 64 units, a block of 64 or a loop of 128-unit blocks
+// while they map, then the block that ends at the last unit, no wider than
+// what is left needs: the widenings write two bytes a byte, and an overlap
+// writes them again. Short strings are the common case: no loop below 128
+// units, and no call to the SSE2 path. From the first block that does not
+// map, the rest loop.
 template <typename In, typename Out, bool (*Fast128)(const In *, Out *),
           bool (*Fast64)(const In *, Out *), bool (*Fast32)(const In *, Out *),
           Loop<In, Out> Rest32, bool (*Fast16)(const In *, Out *), Loop<In, Out> Rest16,
@@ -161,22 +165,24 @@ MORVANT_AVX2 MORVANT_REALIGN MORVANT_KERNEL void Avx2Blocks(const In *in, std::s
         if (n > 32 && !Fast32(in + n - 32, out + n - 32)) Rest32(in + n - 32, 32, out + n - 32);
         return;
     }
+    std::size_t done;
     if (n < 128) {
         if (!Fast64(in, out)) return Rest32(in, n, out);
-        if (n > 64 && !Fast64(in + n - 64, out + n - 64)) Rest32(in + n - 64, 64, out + n - 64);
-        return;
+        done = 64;
+    } else {
+        // Through an empty asm, the pointer is not known to equal the one
+        // above: GCC would otherwise load the first vectors of both branches
+        // once, before the test of n, and widen them from registers, slower
+        // than from memory.
+        __asm__("" : "+r"(in));
+        done = n & ~std::size_t{127};
+        for (std::size_t i = 0; i < done; i += 128) {
+            if (__builtin_expect(!Fast128(in + i, out + i), 0))
+                return Rest32(in + i, n - i, out + i);
+        }
     }
-    // Through an empty asm, the pointer is not known to equal the one above:
-    // GCC would otherwise load the first vectors of both branches once, before
-    // the test of n, and widen them from registers, slower than from memory.
-    __asm__("" : "+r"(in));
-    const std::size_t whole = n & ~std::size_t{127};
-    for (std::size_t i = 0; i < whole; i += 128) {
-        if (__builtin_expect(!Fast128(in + i, out + i), 0)) return Rest32(in + i, n - i, out + i);
-    }
-    const std::size_t left = n - whole;
+    const std::size_t left = n - done;
     if (left == 0) return;
-    // The block that ends at the last unit, no wider than what is left needs.
     if (left > 64) {
         if (!Fast128(in + n - 128, out + n - 128)) Rest32(in + n - 128, 128, out + n - 128);
     } else if (left > 32) {

@@ -154,10 +154,12 @@ constexpr MapInfo Maps[] = {
     {"cp1252", &CharMapPath::narrowWindows1252, &CharMapPath::widenWindows1252},
 };
 
-// A vector path, its reference and the floor loop of its instruction set.
+// A vector path, its reference, the reference's copy and the floor loop of its
+// instruction set.
 struct PathInfo {
     const CharMapPath *path;
     const CharMapPath *reference;
+    const CharMapPath *copy;
     NarrowFn narrowFloor;
     WidenFn widenFloor;
 };
@@ -166,12 +168,12 @@ std::vector<PathInfo> Paths() {
     std::vector<PathInfo> paths;
 #if MORVANT_CHAR_MAPS_X86
     if (jnu::Sse2Usable()) {
-        paths.push_back(
-            {&jnu::Sse2CharMaps, &jnu::reference::Sse2CharMaps, NarrowFloorSse2, WidenFloorSse2});
+        paths.push_back({&jnu::Sse2CharMaps, &jnu::reference::Sse2CharMaps,
+                         &jnu::reference_copy::Sse2CharMaps, NarrowFloorSse2, WidenFloorSse2});
     }
     if (jnu::Avx2Usable()) {
-        paths.push_back(
-            {&jnu::Avx2CharMaps, &jnu::reference::Avx2CharMaps, NarrowFloorAvx2, WidenFloorAvx2});
+        paths.push_back({&jnu::Avx2CharMaps, &jnu::reference::Avx2CharMaps,
+                         &jnu::reference_copy::Avx2CharMaps, NarrowFloorAvx2, WidenFloorAvx2});
     }
 #endif
     return paths;
@@ -276,8 +278,24 @@ void Compare(bool narrowing, std::size_t n, std::size_t offset, bool cold, Text 
     }
 }
 
+// The worst ratio over the lengths of a sweep, and the lengths over 1.03.
+struct Worst {
+    double ratio = 0;
+    std::size_t at = 0;
+    std::string over;
+    void Add(std::size_t n, double r) {
+        if (r > ratio) {
+            ratio = r;
+            at = n;
+        }
+        if (r > 1.03) over += " " + std::to_string(n);
+    }
+};
+
 // The chosen path against its reference at every length from 1 to longest:
-// the worst ratio of each kernel, and the lengths more than 3 % slower.
+// the worst ratio of each kernel, and the lengths more than 3 % slower. The
+// reference's copy, the same instructions at other addresses, is timed
+// beside them: its ratio to the reference is what this machine resolves.
 void Sweep(std::size_t longest, int rounds, std::mt19937 &rng) {
     const auto paths = Paths();
     const PathInfo *chosen = nullptr;
@@ -285,34 +303,29 @@ void Sweep(std::size_t longest, int rounds, std::mt19937 &rng) {
         if (p.path == &jnu::ActiveCharMaps()) chosen = &p;
     }
     if (chosen == nullptr) return;
-    std::printf("lengths 1-%zu: %s against %s, worst ratio; lengths over 1.03\n", longest,
-                chosen->path->name, chosen->reference->name);
+    std::printf("lengths 1-%zu: %s against %s, worst ratio; lengths over 1.03; the same for %s\n",
+                longest, chosen->path->name, chosen->reference->name, chosen->copy->name);
     for (bool narrowing : {true, false}) {
         for (const auto &map : Maps) {
             const Text text = std::strcmp(map.name, "ascii") == 0 ? Ascii : Accented;
-            double worst = 0;
-            std::size_t worstAt = 0;
-            std::string over;
+            Worst ours, copy;
             for (std::size_t n = 1; n <= longest; ++n) {
                 const Input in(n, 8, text);
                 std::vector<Variant> variants;
-                Add(variants, map.name, "new", narrowing, chosen->path->*map.narrow,
-                    chosen->path->*map.widen);
-                Add(variants, map.name, "ref", narrowing, chosen->reference->*map.narrow,
-                    chosen->reference->*map.widen);
-                Measure(variants, in, false, rounds, std::size_t{1} << 16, rng);
-                const double ratio = variants[0].median / variants[1].median;
-                if (ratio > worst) {
-                    worst = ratio;
-                    worstAt = n;
-                }
-                if (ratio > 1.03) over += " " + std::to_string(n);
+                for (const CharMapPath *p : {chosen->path, chosen->reference, chosen->copy})
+                    Add(variants, map.name, p->name, narrowing, p->*map.narrow, p->*map.widen);
+                Measure(variants, in, false, rounds, std::size_t{1} << 17, rng);
+                ours.Add(n, variants[0].median / variants[1].median);
+                copy.Add(n, variants[2].median / variants[1].median);
             }
-            const bool met = worst <= 1.03;
+            const bool met = ours.ratio <= 1.03;
             missed += !met;
             std::printf("%-6s %-6s worst %.3f at %zu  ref<=1.03 %s;%s\n",
-                        narrowing ? "narrow" : "widen", map.name, worst, worstAt,
-                        met ? "met" : "MISSED", over.empty() ? " none" : over.c_str());
+                        narrowing ? "narrow" : "widen", map.name, ours.ratio, ours.at,
+                        met ? "met" : "MISSED", ours.over.empty() ? " none" : ours.over.c_str());
+            std::printf("%-6s %-6s copy: worst %.3f at %zu;%s\n", narrowing ? "narrow" : "widen",
+                        map.name, copy.ratio, copy.at,
+                        copy.over.empty() ? " none" : copy.over.c_str());
         }
     }
 }

@@ -11,7 +11,18 @@
 
 #define MORVANT_COLD __attribute__((noinline, cold))
 
-namespace morvant::jnu::reference {
+// Built twice: the second time as a copy of itself (reference_copy), at
+// other addresses, which tells how far two runs of the same instructions
+// differ on this machine.
+#if MORVANT_REFERENCE_COPY
+#define MORVANT_REFERENCE reference_copy
+#define MORVANT_REFERENCE_PATH(name) "copy-" name
+#else
+#define MORVANT_REFERENCE reference
+#define MORVANT_REFERENCE_PATH(name) "ref-" name
+#endif
+
+namespace morvant::jnu::MORVANT_REFERENCE {
 namespace {
 
 // The bits of a unit at or above limit (a power of two up to 0x100).
@@ -245,15 +256,17 @@ constexpr auto Avx2WidenWindows1252 =
 }  // namespace
 
 const CharMapPath Sse2CharMaps = {
-    "ref-sse2",      Sse2NarrowLatin1, Sse2NarrowAscii,      Sse2NarrowWindows1252,
-    Sse2WidenLatin1, Sse2WidenAscii,   Sse2WidenWindows1252,
+    MORVANT_REFERENCE_PATH("sse2"), Sse2NarrowLatin1, Sse2NarrowAscii,
+    Sse2NarrowWindows1252,          Sse2WidenLatin1,  Sse2WidenAscii,
+    Sse2WidenWindows1252,
 };
 
 const CharMapPath Avx2CharMaps = {
-    "ref-avx2",      Avx2NarrowLatin1, Avx2NarrowAscii,      Avx2NarrowWindows1252,
-    Avx2WidenLatin1, Avx2WidenAscii,   Avx2WidenWindows1252,
+    MORVANT_REFERENCE_PATH("avx2"), Avx2NarrowLatin1, Avx2NarrowAscii,
+    Avx2NarrowWindows1252,          Avx2WidenLatin1,  Avx2WidenAscii,
+    Avx2WidenWindows1252,
 };
 
-}  // namespace morvant::jnu::reference
+}  // namespace morvant::jnu::MORVANT_REFERENCE
 
 #endif

@@ -1,4 +1,4 @@
-// The kernels of reference.cpp.
+// The kernels of reference.cpp, and the same built a second time.
 #ifndef MORVANT_BENCH_REFERENCE_H
 #define MORVANT_BENCH_REFERENCE_H
 
@@ -11,6 +11,12 @@ extern const CharMapPath Sse2CharMaps;
 extern const CharMapPath Avx2CharMaps;
 
 }  // namespace morvant::jnu::reference
+namespace morvant::jnu::reference_copy {
+
+extern const CharMapPath Sse2CharMaps;
+extern const CharMapPath Avx2CharMaps;
+
+}  // namespace morvant::jnu::reference_copy
 #endif
 
 #endif
