@@ -1,7 +1,9 @@
-// The AVX2 path: 32-unit blocks, split into a fast block and a rest loop as
-// the SSE2 ones are (char_maps_x86.h); inputs of 16 to 31 units in SSE2
-// blocks, shorter ones in the scalar loop.
+// The AVX2 path: blocks of 32 to 128 units, split into a fast block and a
+// rest loop as the SSE2 ones are (char_maps_x86.h); inputs of 16 to 31 units
+// in SSE2 blocks, shorter ones in the scalar loop.
 #include "char_maps_x86.h"
+
+#include <cstdint>
 
 #if MORVANT_CHAR_MAPS_X86
 
@@ -148,7 +150,7 @@ MORVANT_AVX2 MORVANT_OUT_OF_LINE MORVANT_KERNEL void Avx2Rest(const In *in, std:
 // writes them again. Short strings are the common case: no loop below 128
 // units, and no call to the SSE2 path. From the first block that does not
 // map, the rest loop.
-template <typename In, typename Out, bool (*Fast128)(const In *, Out *),
+template <typename In, typename Out, std::size_t PeelFrom, bool (*Fast128)(const In *, Out *),
           bool (*Fast64)(const In *, Out *), bool (*Fast32)(const In *, Out *),
           Loop<In, Out> Rest32, bool (*Fast16)(const In *, Out *), Loop<In, Out> Rest16,
           Loop<In, Out> Short>
@@ -175,8 +177,20 @@ MORVANT_AVX2 MORVANT_REALIGN MORVANT_KERNEL void Avx2Blocks(const In *in, std::s
         // once, before the test of n, and widen them from registers, slower
         // than from memory.
         __asm__("" : "+r"(in));
-        done = n & ~std::size_t{127};
-        for (std::size_t i = 0; i < done; i += 128) {
+        // From PeelFrom units, one block at the start, then the loop from the
+        // first unit at a multiple of 32 bytes: with the input 8 bytes past a
+        // line, as a Java array's elements are, every second load would
+        // cross one.
+        std::size_t i = 0;
+        if (n >= PeelFrom) {
+            const std::size_t head = ((0 - reinterpret_cast<std::uintptr_t>(in)) & 31) / sizeof(In);
+            if (head != 0) {
+                if (!Fast128(in, out)) return Rest32(in, n, out);
+                i = head;
+            }
+        }
+        done = i + ((n - i) & ~std::size_t{127});
+        for (; i < done; i += 128) {
             if (__builtin_expect(!Fast128(in + i, out + i), 0))
                 return Rest32(in + i, n - i, out + i);
         }
@@ -192,10 +206,13 @@ MORVANT_AVX2 MORVANT_REALIGN MORVANT_KERNEL void Avx2Blocks(const In *in, std::s
     }
 }
 
+// The narrowings align their loads from 8192 units on (below, the head block
+// costs more than the loads that cross a line); the widenings never do, which
+// would make their stores, twice the bytes, cross lines instead.
 template <unsigned Limit, void (*Block)(const jchar *, char *), Loop<jchar, char> Rest16,
           Loop<jchar, char> Short>
 constexpr auto Avx2Narrow =
-    Avx2Blocks<jchar, char, PackAvx2<Limit, 4, UnitsBelowMasked<Limit>>, PackAvx2<Limit, 2>,
+    Avx2Blocks<jchar, char, 8192, PackAvx2<Limit, 4, UnitsBelowMasked<Limit>>, PackAvx2<Limit, 2>,
                PackAvx2<Limit, 1>, Avx2Rest<jchar, char, Block>, Pack16Sse2<Limit>, Rest16, Short>;
 constexpr auto Avx2NarrowLatin1 =
     Avx2Narrow<0x100, Clamp32Avx2<0x100>, Rest16Latin1, ScalarNarrowLatin1>;
@@ -209,8 +226,8 @@ template <bool (*Self8)(const __m256i *), bool (*Self4)(const __m256i *),
           bool (*Self2)(const __m256i *), void (*Block)(const char *, jchar *),
           bool (*Fast16)(const char *, jchar *), Loop<char, jchar> Rest16, Loop<char, jchar> Short>
 constexpr auto Avx2Widen =
-    Avx2Blocks<char, jchar, ExtendAvx2<4, Self8>, ExtendAvx2<2, Self4>, ExtendAvx2<1, Self2>,
-               Avx2Rest<char, jchar, Block>, Fast16, Rest16, Short>;
+    Avx2Blocks<char, jchar, ~std::size_t{0}, ExtendAvx2<4, Self8>, ExtendAvx2<2, Self4>,
+               ExtendAvx2<1, Self2>, Avx2Rest<char, jchar, Block>, Fast16, Rest16, Short>;
 // The rest loop of the Latin-1 widening is never reached: every byte is Latin-1.
 constexpr auto Avx2WidenLatin1 =
     Avx2Widen<AnyUnits<8>, AnyUnits<4>, AnyUnits<2>, Extend32Latin1Avx2, Extend16Latin1,

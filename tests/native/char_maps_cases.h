@@ -206,11 +206,31 @@ inline void ASingleOutOfRangeUnitAnywhere(const CharMapPath &path, Report report
     }
 }
 
+// A long input (whose loop may start again at an aligned unit after a first
+// block) from every unit alignment of a 32-byte line, with one unit out of
+// range in the first block, where the aligned loop starts, in it and last.
+inline void ASingleOutOfRangeUnitInALongInput(const CharMapPath &path, Report report) {
+    constexpr std::size_t N = 8192 + 300;
+    for (std::size_t start = 0; start < 16; ++start) {
+        for (std::size_t at : {std::size_t{0}, std::size_t{15}, std::size_t{16}, std::size_t{127},
+                               std::size_t{128}, std::size_t{143}, std::size_t{5000}, N - 1}) {
+            for (jchar odd : {jchar{0x80}, jchar{0x100}, jchar{0x20AC}}) {
+                std::vector<jchar> units(start + N, 'a');
+                units[start + at] = odd;
+                std::vector<char> bytes(start + N, 'a');
+                bytes[start + at] = static_cast<char>(odd == 0x100 ? 0x9F : odd & 0xFF);
+                ExpectSameAll(path, units, bytes, start, N, report);
+            }
+        }
+    }
+}
+
 // The whole table, for the programs that run it in one go.
 inline void EveryCase(const CharMapPath &path, Report report) {
     EveryUnitAndEveryByte(path, report);
     RandomInputsOfEveryLengthAndAlignment(path, report);
     ASingleOutOfRangeUnitAnywhere(path, report);
+    ASingleOutOfRangeUnitInALongInput(path, report);
 }
 
 }  // namespace morvant::jnu::cases

@@ -37,6 +37,10 @@ TEST_F(CharMapsPathsTest, ASingleOutOfRangeUnitAnywhereInABlockIsMapped) {
     for (const CharMapPath *path : paths_) cases::ASingleOutOfRangeUnitAnywhere(*path, Fail);
 }
 
+TEST_F(CharMapsPathsTest, ASingleOutOfRangeUnitInALongInputFromEveryAlignmentIsMapped) {
+    for (const CharMapPath *path : paths_) cases::ASingleOutOfRangeUnitInALongInput(*path, Fail);
+}
+
 // The public functions, through whichever path this processor chose.
 TEST(CharMapsDispatchTest, PublicFunctionsMapAsTheScalarPath) {
     std::mt19937 rng(7);
