@@ -37,11 +37,14 @@ std::uint16_t RandomUnit(std::mt19937 &rng) {
 }
 
 // A seed with a few units changed, or new ones, up to 4096 bytes (most short);
-// the first byte picks the encoding.
+// the first byte picks the encoding. The long seeds (for a loop that starts
+// again at an aligned unit after 8192 units, which only x86 has) are cut: each
+// runs once in full, and the 16-unit NEON blocks repeat long before 4096 bytes.
 Input NextInput(std::mt19937 &rng, const std::vector<Input> &seeds) {
     Input input;
     if (!seeds.empty() && rng() % 2 == 0) {
         input = seeds[rng() % seeds.size()];
+        if (input.size() > 4097) input.resize(4097);
     } else {
         input.resize(rng() % 4 == 0 ? rng() % 4097 : rng() % 300);
     }
