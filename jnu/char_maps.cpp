@@ -29,11 +29,11 @@ constexpr Windows1252Extra Windows1252Extras[27] = {
 
 // The 27 characters sit in four 256-unit pages (U+01xx, U+02xx, U+20xx,
 // U+21xx): one table row per page, '?' where the page has no character.
-constexpr int Windows1252Page(unsigned HighByte) {
-    return HighByte == 0x01   ? 0
-           : HighByte == 0x02 ? 1
-           : HighByte == 0x20 ? 2
-           : HighByte == 0x21 ? 3
+constexpr int Windows1252Page(unsigned highByte) {
+    return highByte == 0x01   ? 0
+           : highByte == 0x02 ? 1
+           : highByte == 0x20 ? 2
+           : highByte == 0x21 ? 3
                               : -1;
 }
 
@@ -51,7 +51,7 @@ constexpr Windows1252Pages MakeWindows1252Pages() {
     return pages;
 }
 
-constexpr Windows1252Pages Windows1252Pages = MakeWindows1252Pages();
+constexpr Windows1252Pages PageBytes = MakeWindows1252Pages();
 
 const CharMapPath &SelectCharMaps() noexcept {
 #if MORVANT_CHAR_MAPS_X86
@@ -93,7 +93,7 @@ MORVANT_KERNEL void ScalarWidenAscii(const char *in, std::size_t n, jchar *out) 
 char Windows1252Byte(jchar unit) noexcept {
     if (unit < 0x100) return static_cast<char>(unit);
     const int page = Windows1252Page(unit >> 8);
-    return page < 0 ? Replacement : static_cast<char>(Windows1252Pages.bytes[page][unit & 0xFF]);
+    return page < 0 ? Replacement : static_cast<char>(PageBytes.bytes[page][unit & 0xFF]);
 }
 
 MORVANT_KERNEL void ScalarNarrowWindows1252(const jchar *in, std::size_t n, char *out) noexcept {
