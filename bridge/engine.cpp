@@ -1,6 +1,5 @@
 // Loading the engine library and the natives that forward 32-bit values.
 #include <atomic>
-#include <cstring>
 
 #include <morvant/jnu.h>
 #include "encoding.h"
@@ -45,11 +44,8 @@ JNIEXPORT jint JNICALL MORVANT_NATIVE(LoadLibrary)(JNIEnv *env, jclass, jstring 
         // with '?' in place of a character, and a path with U+0000 inside
         // cut short: either could load some other file, so neither names a
         // library.
-        std::size_t length = 0;
-        const char *nativePath = jnu::PlatformChars(env, path, length, jnu::Unmappable::Refuse);
-        if (nativePath != nullptr && std::strlen(nativePath) == length) {
-            module = platform::LoadModule(nativePath);
-        }
+        const char *nativePath = jnu::PlatformChars(env, path, jnu::Unmappable::Refuse);
+        if (nativePath != nullptr) module = platform::LoadModule(nativePath);
     }
     bridge::engineHandle.store(module, std::memory_order_release);
     return module != nullptr ? 1 : 0;

@@ -1,5 +1,6 @@
 // Java strings to platform strings.
 #include <cstdlib>
+#include <cstring>
 
 #include <morvant/jnu.h>
 #include "char_maps.h"
@@ -82,23 +83,35 @@ const char *EncodeGeneral(JNIEnv *env, jstring str, Unmappable unmappable, std::
     return out;
 }
 
-}  // namespace
-
-const char *PlatformChars(JNIEnv *env, jstring str, std::size_t &length, Unmappable unmappable) {
-    EncodingMode mode;
-    if (!ConversionMode(env, mode)) return nullptr;
+const char *Encode(JNIEnv *env, jstring str, EncodingMode mode, Unmappable unmappable,
+                   std::size_t &converted) {
     switch (mode) {
         case ModeAscii:
-            return EncodeFast(env, str, NarrowAscii, unmappable, length);
+            return EncodeFast(env, str, NarrowAscii, unmappable, converted);
         case ModeWindows1252:
-            return EncodeFast(env, str, NarrowWindows1252, unmappable, length);
+            return EncodeFast(env, str, NarrowWindows1252, unmappable, converted);
         case ModeGeneral:
-            return EncodeGeneral(env, str, unmappable, length);
+            return EncodeGeneral(env, str, unmappable, converted);
         case ModeUndetermined:
         case ModeLatin1:
             break;
     }
-    return EncodeFast(env, str, NarrowLatin1, unmappable, length);
+    return EncodeFast(env, str, NarrowLatin1, unmappable, converted);
+}
+
+}  // namespace
+
+const char *PlatformChars(JNIEnv *env, jstring str, Unmappable unmappable) {
+    EncodingMode mode;
+    if (!ConversionMode(env, mode)) return nullptr;
+    std::size_t converted = 0;
+    const char *chars = Encode(env, str, mode, unmappable, converted);
+    // A zero byte inside (from U+0000) would cut the C string short.
+    if (chars != nullptr && unmappable == Unmappable::Refuse && std::strlen(chars) != converted) {
+        std::free(const_cast<char *>(chars));
+        return nullptr;
+    }
+    return chars;
 }
 
 }  // namespace morvant::jnu
@@ -110,8 +123,7 @@ extern "C" {
 JNIEXPORT const char *JNICALL JNU_GetStringPlatformChars(JNIEnv *env, jstring jstr,
                                                          jboolean *isCopy) {
     if (isCopy != nullptr) *isCopy = JNI_TRUE;
-    std::size_t length;
-    return PlatformChars(env, jstr, length);
+    return PlatformChars(env, jstr);
 }
 
 JNIEXPORT void JNICALL JNU_ReleaseStringPlatformChars(JNIEnv *, jstring, const char *str) {

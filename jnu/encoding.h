@@ -50,16 +50,16 @@ jboolean IsPlatformEncodingSupported(JNIEnv *env);
 // known to be supported. Null with the exception pending when it fails.
 jstring StringOfPlatformBytes(JNIEnv *env, jbyteArray bytes);
 
-// What a conversion does with a character the platform encoding cannot hold.
+// What a conversion does with a string whose platform string would not
+// name it exactly: a character the platform encoding cannot hold, or a
+// U+0000 that would end the C string early.
 enum class Unmappable {
-    Replace,  // '?' (or the charset's replacement) in its place
+    Replace,  // '?' (or the charset's replacement) in its place; U+0000 as a zero byte
     Refuse,   // no platform string at all: null, with no exception pending
 };
 
-// JNU_GetStringPlatformChars that also tells the number of converted bytes,
-// which exceeds the string's strlen when it holds a zero byte.
-const char *PlatformChars(JNIEnv *env, jstring str, std::size_t &length,
-                          Unmappable unmappable = Unmappable::Replace);
+// JNU_GetStringPlatformChars, refusing such strings when asked to.
+const char *PlatformChars(JNIEnv *env, jstring str, Unmappable unmappable = Unmappable::Replace);
 
 // Size of a platform string buffer for length converted bytes: length plus
 // one, at least 4.
