@@ -10,8 +10,8 @@
 # them: the engine adapter and the player with its command, morvant-play.
 #
 # `cmake --install` installs the layout of a prefix (lib/, include/, share/java,
-# bin/; on 32-bit Windows bin/morvant.dll, lib/libmorvant.dll.a, include/morvant/
-# with the Windows jni_md.h in include/morvant/win32/, and the CMake package).
+# bin/; on Windows bin/morvant.dll, lib/libmorvant.dll.a, include/morvant/ with
+# the Windows jni_md.h in include/morvant/win32/, and the CMake package).
 # The Debian packages (cmake/Packaging.cmake) install the same files in Debian's
 # places through a second layout of components left out of a plain
 # installation; both come from morvant_install_layout below.
@@ -64,7 +64,7 @@ function(morvant_install_layout name)
   install(FILES include/morvant/jnu.h include/morvant/engine.h
           DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/morvant ${development})
   if(WIN32)
-    # jni.h stays the consumer's JDK's own; the 32-bit Windows half that it
+    # jni.h stays the consumer's JDK's own; the Windows half that it
     # includes is installed beside the headers, and the .def from which the
     # import library was made serves other toolchains.
     install(FILES cmake/win32-include/jni_md.h

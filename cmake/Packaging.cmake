@@ -6,7 +6,8 @@
 #            libmorvant-dev    headers, pkg-config file, CMake package
 #            morvant-player    /usr/bin/morvant-play, its jar in /usr/share/morvant-player,
 #                              the adapter in /usr/lib/<triplet>/morvant-player
-#   Windows: a zip of the installed prefix (bin/, lib/, include/morvant/, the CMake package).
+#   Windows: a zip of the installed prefix (bin/, lib/, include/morvant/, the CMake package),
+#            for i686 or x86_64.
 # Every name carries the project's version.
 set(CPACK_PACKAGE_NAME morvant)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -19,7 +20,7 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_PACKAGE_FILE_NAME morvant-${PROJECT_VERSION}-windows-i686)
+  set(CPACK_PACKAGE_FILE_NAME morvant-${PROJECT_VERSION}-windows-${CMAKE_SYSTEM_PROCESSOR})
   include(CPack)
   return()
 endif()
@@ -63,7 +64,7 @@ macro(morvant_debian_package part package)
 endmacro()
 
 morvant_debian_package(runtime libmorvant SECTION java
-  SUMMARY "JNI library of the Tessaline media player"
+  SUMMARY "${PROJECT_DESCRIPTION}"
   DESCRIPTION "The native library that the Tessaline media player loads into its JVM: the
 natives of org.tessaline.ihm.mediaplayer.WVLC.Morvant, which load a media
 engine library at run time and forward to it, and the JNU_ utility functions

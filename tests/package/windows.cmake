@@ -1,14 +1,16 @@
-# The Windows zip of the cross-built tree BUILD_DIR, made by cpack and unpacked into WORK_DIR;
-# its file list against CONTENTS; the Windows consumer project built against the unpacked zip
-# into WORK_DIR/bin, beside the zip's morvant.dll (its run under Wine is a test of its own).
+# The Windows zip of the cross-built tree BUILD_DIR for PROCESSOR (i686 or x86_64), made by
+# cpack and unpacked into WORK_DIR; its file list against CONTENTS; the Windows consumer project
+# built against the unpacked zip into WORK_DIR/bin, beside the zip's morvant.dll (its run under
+# Wine is a test of its own).
 #   cmake -DSOURCE_DIR=<repo> -DBUILD_DIR=... -DWORK_DIR=... -DCONTENTS=... -DVERSION=...
-#         -DCONFIG=... [-DGENERATOR=...] [-DWERROR=ON] [-DJAVA_HOME=<jdk>] -P windows.cmake
+#         -DCONFIG=... -DPROCESSOR=... [-DGENERATOR=...] [-DWERROR=ON] [-DJAVA_HOME=<jdk>]
+#         -P windows.cmake
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/../step.cmake)
 
 file(REMOVE_RECURSE ${WORK_DIR})
 step("cpack" cpack --config ${BUILD_DIR}/CPackConfig.cmake -G ZIP -B ${WORK_DIR})
-set(name morvant-${VERSION}-windows-i686)
+set(name morvant-${VERSION}-windows-${PROCESSOR})
 set(zip ${WORK_DIR}/${name}.zip)
 if(NOT EXISTS ${zip})
   message(FATAL_ERROR "cpack made no ${zip}")
@@ -41,7 +43,7 @@ foreach(var CFLAGS CXXFLAGS LDFLAGS CPPFLAGS)
 endforeach()
 step("consumer configure" ${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/windows/consumer
      -B ${WORK_DIR}/consumer ${generator}
-     -DCMAKE_TOOLCHAIN_FILE=${SOURCE_DIR}/cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo
+     -DCMAKE_TOOLCHAIN_FILE=${SOURCE_DIR}/cmake/mingw-${PROCESSOR}.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo
      -DMORVANT_WERROR=${WERROR} -Dmorvant_DIR=${unpacked}/${name}/lib/cmake/morvant
      -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=${WORK_DIR}/bin)
 step("consumer build" ${CMAKE_COMMAND} --build ${WORK_DIR}/consumer)

@@ -1,6 +1,10 @@
 # Compares the export table of a DLL with a list of names, and checks that it
 # imports no MinGW runtime DLL.
-#   cmake -DOBJDUMP=<objdump> -DDLL=<morvant.dll> -DEXPECTED=<exports.txt> -P check_exports.cmake
+#   cmake -DOBJDUMP=<objdump> -DDLL=<morvant.dll> -DEXPECTED=<exports.txt> [-DPLAIN=ON]
+#         -P check_exports.cmake
+# PLAIN (64-bit Windows): the names of the list with their decorations removed,
+# _JNU_ThrowByName@12 as JNU_ThrowByName; the DLL must then be a 64-bit one,
+# else a 32-bit one.
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} -p ${DLL} failed")
@@ -27,6 +31,9 @@ foreach(line IN LISTS lines)
 endforeach()
 
 file(STRINGS ${EXPECTED} expected REGEX "^[^#]")
+if(PLAIN)
+  list(TRANSFORM expected REPLACE "^_(.+)@[0-9]+$" "\\1")
+endif()
 set(missing ${expected})
 list(REMOVE_ITEM missing ${actual})
 set(unexpected ${actual})
@@ -45,6 +52,14 @@ foreach(name IN LISTS unexpected)
 endforeach()
 if(NOT dll_name STREQUAL "morvant.dll")
   message("export table names the DLL '${dll_name}', not morvant.dll")
+  math(EXPR errors "${errors} + 1")
+endif()
+set(format pei-i386)
+if(PLAIN)
+  set(format pei-x86-64)
+endif()
+if(NOT dump MATCHES "file format ${format}")
+  message("not a ${format} DLL")
   math(EXPR errors "${errors} + 1")
 endif()
 foreach(dll IN LISTS imports)

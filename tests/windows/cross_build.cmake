@@ -1,9 +1,10 @@
-# Cross-builds morvant.dll and the Windows test programs into BUILD_DIR/bin.
-#   cmake -DSOURCE_DIR=<repo> -DBUILD_DIR=<dir> [-DGENERATOR=<g>] [-DWERROR=ON]
-#         [-DJAVA_HOME=<jdk>] -P cross_build.cmake
+# Cross-builds morvant.dll and the Windows test programs into BUILD_DIR/bin
+# with the MinGW-w64 toolchain file TOOLCHAIN,
+#   cmake -DSOURCE_DIR=<repo> -DBUILD_DIR=<dir> -DTOOLCHAIN=<file> [-DGENERATOR=<g>]
+#         [-DWERROR=ON] [-DJAVA_HOME=<jdk>] -P cross_build.cmake
 # and installs the DLL into BUILD_DIR/prefix, against which it builds the
 # consumer project (tests/windows/consumer).
-set(toolchain ${SOURCE_DIR}/cmake/mingw-i686.cmake)
+set(toolchain ${TOOLCHAIN})
 set(bin ${BUILD_DIR}/bin)
 set(generator)
 if(GENERATOR)

@@ -1,12 +1,15 @@
 /*
- * ABI smoke test of morvant.dll on 32-bit Windows (run under Wine on Linux).
+ * ABI smoke test of morvant.dll on 32-bit and 64-bit Windows (run under Wine
+ * on Linux).
  *
- * Loads the DLL, resolves its exports by their decorated names and calls them
- * through an assembly thunk that checks the stack pointer: a standard-call
- * export must remove exactly its argument bytes, a cdecl one none. The JNI
+ * Loads the DLL, resolves its exports by name and calls them through the
+ * target's checking thunk (convention.h): on 32-bit Windows a standard-call
+ * export must remove exactly its argument bytes, a cdecl one none, with the
+ * stack aligned or not; on 64-bit Windows every callee-saved register must
+ * survive and each argument must be read from its own register. The JNI
  * environment is a scripted table of the few functions these paths use; the
- * engine is recording_engine.dll. Results are read as EDX:EAX, which is how
- * an 8-byte jvalue must come back.
+ * engine is recording_engine.dll. Results are read as EDX:EAX or RAX, which is
+ * how an 8-byte jvalue must come back.
  */
 #include <stdarg.h>
 #include <stdint.h>
@@ -18,121 +21,57 @@
 #include <jni.h>
 
 #include "check.h"
+#include "convention.h"
 #include "engine_call.h"
 #include "scripted_env.h"
-
-/* uint64_t CheckedCall(fn, args, count, calleePops, misalignment, &espError):
- * pushes the count 32-bit args (the first one last) so that the stack
- * pointer at the call is misalignment bytes (0, 4, 8 or 12) below a 16-byte
- * boundary, calls fn and stores in espError how far the stack pointer is off
- * from where the convention puts it. A JVM built by another compiler
- * guarantees only 4-byte alignment: code that spills vectors to an aligned
- * slot without realigning its frame crashes here. */
-uint64_t CheckedCall(const void *fn, const uint32_t *args, int count, int calleePops,
-                     uint32_t misalignment, int32_t *espError);
-__asm__(
-    ".text\n"
-    ".globl _CheckedCall\n"
-    "_CheckedCall:\n"
-    "  pushl %ebp\n"
-    "  movl %esp, %ebp\n"
-    "  pushl %ebx\n"
-    "  pushl %esi\n"
-    "  pushl %edi\n"
-    "  movl 16(%ebp), %ecx\n"
-    "  leal (,%ecx,4), %eax\n" /* argument bytes */
-    "  movl %esp, %edx\n"
-    "  subl $64, %edx\n"
-    "  subl %eax, %edx\n"
-    "  andl $-16, %edx\n"
-    "  subl 24(%ebp), %edx\n" /* the stack pointer at the call */
-    "  leal (%edx,%eax), %esp\n"
-    "  movl 12(%ebp), %esi\n"
-    "1:\n"
-    "  testl %ecx, %ecx\n"
-    "  jz 2f\n"
-    "  decl %ecx\n"
-    "  pushl (%esi,%ecx,4)\n"
-    "  jmp 1b\n"
-    "2:\n"
-    "  movl %esp, %ebx\n"        /* at the call */
-    "  leal (%ebx,%eax), %edi\n" /* past the arguments */
-    "  call *8(%ebp)\n"
-    "  movl %esp, %ecx\n"
-    "  cmpl $0, 20(%ebp)\n"
-    "  jz 3f\n"
-    "  subl %edi, %ecx\n"
-    "  jmp 4f\n"
-    "3:\n"
-    "  subl %ebx, %ecx\n"
-    "4:\n"
-    "  movl 28(%ebp), %esi\n"
-    "  movl %ecx, (%esi)\n"
-    "  leal -12(%ebp), %esp\n"
-    "  popl %edi\n"
-    "  popl %esi\n"
-    "  popl %ebx\n"
-    "  popl %ebp\n"
-    "  ret\n");
-
-/* Returns the stack pointer as it was at its call: the test of the
- * misalignment itself. */
-uint32_t StackAtCall(void);
-__asm__(
-    ".text\n"
-    ".globl _StackAtCall\n"
-    "_StackAtCall:\n"
-    "  leal 4(%esp), %eax\n"
-    "  xorl %edx, %edx\n"
-    "  ret\n");
-
-/* The stack misalignment of every call in the current pass. */
-static uint32_t misalignment;
 
 static HMODULE morvant;
 
 static EngineCall *c;
 
-#define CALLEE_POPS 1
-#define CALLER_POPS 0
-#define W(x) ((uint32_t)(uintptr_t)(x))
 #define NATIVE "_Java_org_tessaline_ihm_mediaplayer_WVLC_Morvant_VLC_1"
 
-/* Calls the export name with count 32-bit arguments. */
-static uint64_t Call(int convention, const char *name, int count, ...) {
-    uint32_t args[8];
-    int32_t espError = 0;
+/* Calls the export whose 32-bit name is name (with its decoration where it
+ * has one) with the words of args; floatArgs as for ConventionCall. */
+static uint64_t CallWords(int convention, const char *name, unsigned floatArgs, const Word *args,
+                          int count) {
+    char exportName[128];
     const char *at = strrchr(name, '@');
-    FARPROC fn = GetProcAddress(morvant, name);
-    va_list ap;
+    ExportName(name, exportName, sizeof exportName);
+    FARPROC fn = GetProcAddress(morvant, exportName);
     if (fn == NULL) {
-        printf("FAIL: %s is not exported\n", name);
+        printf("FAIL: %s is not exported\n", exportName);
         exit(1);
     }
-    if (convention == CALLEE_POPS && (at == NULL || atoi(at + 1) != 4 * count)) {
+    if (convention == CalleePops && (at == NULL || atoi(at + 1) != 4 * count)) {
         printf("FAIL: test calls %s with %d argument bytes\n", name, 4 * count);
         exit(1);
     }
-    va_start(ap, count);
-    for (int i = 0; i < count; ++i) args[i] = va_arg(ap, uint32_t);
-    va_end(ap);
-    uint64_t result =
-        CheckedCall((const void *)fn, args, count, convention, misalignment, &espError);
-    Check(espError == 0, "%s: stack pointer off by %ld bytes after the call", name, (long)espError);
+    return ConventionCall(exportName, (const void *)fn, args, count, convention, floatArgs);
+}
+
+#define ARGS(...) (const Word[]){__VA_ARGS__}, (int)(sizeof((Word[]){__VA_ARGS__}) / sizeof(Word))
+#define Call(convention, name, ...) CallWords(convention, name, 0, ARGS(__VA_ARGS__))
+
+/* Calls the Morvant native VLC_<method> (method with its decoration) with
+ * the record of the engine's last call cleared first. */
+static int32_t NativeWords(const char *method, unsigned floatArgs, const Word *args, int count) {
+    char name[128];
+    snprintf(name, sizeof name, "%s%s", NATIVE, method);
+    memset(c, 0, sizeof *c);
+    int32_t result = (int32_t)CallWords(CalleePops, name, floatArgs, args, count);
+    const void *returnAddress = ConventionReturnAddress();
+    if (returnAddress != NULL && c->entry != NULL) {
+        int found = 0;
+        for (int i = 0; i < c->frameCount; ++i) found |= c->frames[i] == returnAddress;
+        Check(found, "%s: the stack walk from inside %s does not reach its caller (%d frames)",
+              name, c->entry, c->frameCount);
+    }
     return result;
 }
 
-static int32_t Native(const char *method, int count, ...) {
-    char name[128];
-    uint32_t a[8] = {0};
-    va_list ap;
-    snprintf(name, sizeof name, "%s%s", NATIVE, method);
-    memset(c, 0, sizeof *c);
-    va_start(ap, count);
-    for (int i = 0; i < count; ++i) a[i] = va_arg(ap, uint32_t);
-    va_end(ap);
-    return (int32_t)Call(CALLEE_POPS, name, count, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
-}
+#define Native(method, ...) NativeWords(method, 0, ARGS(__VA_ARGS__))
+#define NativeFloat(method, floatArgs, ...) NativeWords(method, floatArgs, ARGS(__VA_ARGS__))
 
 /* ---- Fixtures ----------------------------------------------------------- */
 
@@ -176,22 +115,34 @@ static void ConvertLongStrings(JNIEnv *env) {
     char bytes[LongUnits + 1];
     int same = 1;
     for (int i = 0; i < LongUnits; ++i) units[i] = LongUnit(i);
-    const char *chars = (const char *)(uintptr_t)Call(CALLER_POPS, "GetStringPlatformChars", 3,
-                                                      W(env), W(&longString), 0);
+    const char *chars = (const char *)(uintptr_t)Call(CallerPops, "GetStringPlatformChars", W(env),
+                                                      W(&longString), 0);
     for (int i = 0; chars != NULL && i < LongUnits; ++i)
         same &= (unsigned char)chars[i] == LongByte(i);
     Check(chars != NULL && same && chars[LongUnits] == 0, "GetStringPlatformChars of %d units",
           LongUnits);
-    Call(CALLEE_POPS, "_JNU_ReleaseStringPlatformChars@12", 3, W(env), W(&longString), W(chars));
+    Call(CalleePops, "_JNU_ReleaseStringPlatformChars@12", W(env), W(&longString), W(chars));
 
     /* Back again, with 0x9F (U+0178) where the narrowing gave '?'. */
     for (int i = 0; i < LongUnits; ++i) bytes[i] = (char)(LongByte(i) == '?' ? 0x9F : LongByte(i));
     bytes[LongUnits] = 0;
-    Call(CALLER_POPS, "NewStringPlatform", 2, W(env), W(bytes));
+    Call(CallerPops, "NewStringPlatform", W(env), W(bytes));
     same = scriptedJni.newStringLength == LongUnits;
     for (int i = 0; same && i < LongUnits; ++i)
         same &= scriptedJni.newStringChars[i] == (LongUnit(i) == 0x0100 ? 0x0178 : LongUnit(i));
     Check(same, "NewStringPlatform of %d bytes", LongUnits);
+}
+
+/* JNU_CallMethodByNameV with the va_list that this compiler makes of the
+ * arguments after the signature. */
+static uint64_t CallMethodByNameV(JNIEnv *env, jboolean *flag, jobject object, const char *name,
+                                  const char *signature, ...) {
+    va_list ap;
+    va_start(ap, signature);
+    uint64_t r = Call(CalleePops, "_JNU_CallMethodByNameV@24", W(env), W(flag), W(object), W(name),
+                      W(signature), W(ap));
+    va_end(ap);
+    return r;
 }
 
 static void RunCalls(JNIEnv *env) {
@@ -223,37 +174,32 @@ static void RunCalls(JNIEnv *env) {
     jboolean flag;
     uint64_t r;
 
-    int32_t espError = 0;
-    uint32_t atCall = (uint32_t)CheckedCall((const void *)StackAtCall, NULL, 0, CALLER_POPS,
-                                            misalignment, &espError);
-    Check((atCall + misalignment) % 16 == 0 && espError == 0,
-          "the stack pointer at the call is %08lx", (unsigned long)atCall);
-
     /* Engine bridge. */
-    Check(Native("LoadLibrary@12", 3, W(env), 0, W(&enginePath)) == 1, "VLC_LoadLibrary");
-    Check(Native("Create@8", 2, W(env), 0) == 7 && IsEntry(c, "VLC_Create") && c->argc == 0,
+    Check(Native("LoadLibrary@12", W(env), 0, W(&enginePath)) == 1, "VLC_LoadLibrary");
+    Check(Native("Create@8", W(env), 0) == 7 && IsEntry(c, "VLC_Create") && c->argc == 0,
           "VLC_Create");
     for (size_t i = 0; i < sizeof objectNatives / sizeof objectNatives[0]; ++i) {
-        int32_t result = Native(objectNatives[i].method, 3, W(env), 0, 7);
+        int32_t result = Native(objectNatives[i].method, W(env), 0, I32(7));
         Check(result == 101 + (int32_t)i && IsEntry(c, objectNatives[i].entry) && c->arg[0] == 7,
               "%s forwards (result %ld)", objectNatives[i].entry, (long)result);
     }
-    Check(Native("VolumeSet@16", 4, W(env), 0, 7, FloatBits(0.75f)) == 201 &&
+    Check(Native("VolumeSet@16", W(env), 0, I32(7), I32(FloatBits(0.75f))) == 201 &&
               IsEntry(c, "VLC_VolumeSet") && c->arg[0] == 7 && c->arg[1] == 0x3F400000u,
           "VLC_VolumeSet passes the float's bits");
-    Check(Native("PositionSet@16", 4, W(env), 0, 7, FloatBits(-0.5f)) == 202 &&
+    Check(Native("PositionSet@16", W(env), 0, I32(7), I32(FloatBits(-0.5f))) == 202 &&
               IsEntry(c, "VLC_PositionSet") && c->arg[0] == 7 && c->arg[1] == 0xBF000000u,
           "VLC_PositionSet passes the float's bits");
 
-    Check(Native("Init@20", 5, W(env), 0, 7, 1, W(&initArray)) == 203 && IsEntry(c, "VLC_Init") &&
-              c->arg[0] == 7 && c->arg[1] == 1,
+    Check(Native("Init@20", W(env), 0, I32(7), I32(1), W(&initArray)) == 203 &&
+              IsEntry(c, "VLC_Init") && c->arg[0] == 7 && c->arg[1] == 1,
           "VLC_Init");
     vector = (const char **)(uintptr_t)c->arg[2];
     Check(IsEntry(c, "VLC_Init") && vector != NULL && vector[0] != NULL &&
               strcmp(vector[0], "-\xe9") == 0 && vector[1] == NULL,
           "VLC_Init's options as windows-1252 platform strings");
 
-    Check(Native("AddTarget@32", 8, W(env), 0, 7, W(&target), W(&targetArray), 1, 2, 3) == 204 &&
+    Check(Native("AddTarget@32", W(env), 0, I32(7), W(&target), W(&targetArray), I32(1), I32(2),
+                 I32(3)) == 204 &&
               IsEntry(c, "VLC_AddTarget") && c->arg[0] == 7 && c->arg[3] == 1 && c->arg[4] == 2 &&
               c->arg[5] == 3,
           "VLC_AddTarget");
@@ -263,61 +209,59 @@ static void RunCalls(JNIEnv *env) {
               vector[0] != NULL && strcmp(vector[0], "opt") == 0,
           "VLC_AddTarget's target and option");
 
-    Check(Native("VariableSet@20", 5, W(env), 0, 7, W(&nameEuro), (uint32_t)-1) == 205 &&
+    Check(Native("VariableSet@20", W(env), 0, I32(7), W(&nameEuro), I32(-1)) == 205 &&
               IsEntry(c, "VLC_VariableSet") && c->arg[0] == 7 && c->arg[1] != 0 &&
               strcmp((const char *)(uintptr_t)c->arg[1], "vol\x80") == 0 && c->value.intValue == -1,
           "VLC_VariableSet");
-    Check(Native("VariableGet@16", 4, W(env), 0, 7, W(&nameEuro)) == 1234 &&
+    Check(Native("VariableGet@16", W(env), 0, I32(7), W(&nameEuro)) == 1234 &&
               IsEntry(c, "VLC_VariableGet"),
           "VLC_VariableGet");
-    Check(Native("VariableSetString@20", 5, W(env), 0, 7, W(&nameEuro), W(&valueV)) == 205 &&
+    Check(Native("VariableSetString@20", W(env), 0, I32(7), W(&nameEuro), W(&valueV)) == 205 &&
               IsEntry(c, "VLC_VariableSet") && c->value.stringValue != NULL &&
               strcmp(c->value.stringValue, "v") == 0,
           "VLC_VariableSetString");
 
     /* Image sender. */
-    Call(CALLEE_POPS, "_Java_org_tessaline_sabrelin_Sabrelin_Sabrelin_1init@8", 2, W(env), 0);
-    Call(CALLEE_POPS, "_Java_org_tessaline_sabrelin_Sabrelin_Sabrelin_1sendImage@20", 5, W(env), 0,
-         0, (uint32_t)-1, (uint32_t)-2);
+    Call(CalleePops, "_Java_org_tessaline_sabrelin_Sabrelin_Sabrelin_1init@8", W(env), 0);
+    Call(CalleePops, "_Java_org_tessaline_sabrelin_Sabrelin_Sabrelin_1sendImage@20", W(env), 0, 0,
+         I32(-1), I32(-2));
 
     /* Utility layer. */
-    Call(CALLEE_POPS, "_JNU_ThrowIOException@8", 2, W(env), W("disk"));
+    Call(CalleePops, "_JNU_ThrowIOException@8", W(env), W("disk"));
     Check(scriptedJni.thrownClass != NULL &&
               strcmp(scriptedJni.thrownClass, "java/io/IOException") == 0 &&
               scriptedJni.thrownMessage != NULL && strcmp(scriptedJni.thrownMessage, "disk") == 0,
           "JNU_ThrowIOException");
 
     flag = 2;
-    r = Call(CALLER_POPS, "JNU_CallStaticMethodByName", 6, W(env), W(&flag), W("org/x/Y"),
-             W("triple"), W("(I)I"), 14);
+    r = Call(CallerPops, "JNU_CallStaticMethodByName", W(env), W(&flag), W("org/x/Y"), W("triple"),
+             W("(I)I"), I32(14));
     Check(r == 43 && flag == JNI_FALSE,
           "JNU_CallStaticMethodByName returns jvalue i = 43 "
           "(got %08lx%08lx)",
           (unsigned long)(r >> 32), (unsigned long)r);
 
-    uint32_t vaWords[] = {5};
     flag = 2;
-    r = Call(CALLEE_POPS, "_JNU_CallMethodByNameV@24", 6, W(env), W(&flag), W(scriptedJni.anObject),
-             W("answer"), W("(I)J"), W(vaWords));
+    r = CallMethodByNameV(env, &flag, scriptedJni.anObject, "answer", "(I)J", (jint)5);
     Check(r == 0x1122334455667705ULL && flag == JNI_FALSE,
           "JNU_CallMethodByNameV returns jvalue j (got %08lx%08lx)", (unsigned long)(r >> 32),
           (unsigned long)r);
 
     flag = 2;
-    r = Call(CALLEE_POPS, "_JNU_GetFieldByName@20", 5, W(env), W(&flag), W(scriptedJni.anObject),
+    r = Call(CalleePops, "_JNU_GetFieldByName@20", W(env), W(&flag), W(scriptedJni.anObject),
              W("when"), W("J"));
     Check(r == (uint64_t)-0x0102030405060708LL && flag == JNI_FALSE,
           "JNU_GetFieldByName returns jvalue j (got %08lx%08lx)", (unsigned long)(r >> 32),
           (unsigned long)r);
 
     flag = 2;
-    r = Call(CALLER_POPS, "GetStringPlatformChars", 3, W(env), W(&nameEuro), W(&flag));
+    r = Call(CallerPops, "GetStringPlatformChars", W(env), W(&nameEuro), W(&flag));
     const char *chars = (const char *)(uintptr_t)r;
     Check(chars != NULL && strcmp(chars, "vol\x80") == 0 && flag == JNI_TRUE,
           "GetStringPlatformChars");
-    Call(CALLEE_POPS, "_JNU_ReleaseStringPlatformChars@12", 3, W(env), W(&nameEuro), W(chars));
+    Call(CalleePops, "_JNU_ReleaseStringPlatformChars@12", W(env), W(&nameEuro), W(chars));
 
-    r = Call(CALLER_POPS, "NewStringPlatform", 2, W(env), W("a\x80"));
+    r = Call(CallerPops, "NewStringPlatform", W(env), W("a\x80"));
     Check((uintptr_t)r == (uintptr_t)scriptedJni.newString && scriptedJni.newStringLength == 2 &&
               scriptedJni.newStringChars[0] == 'a' && scriptedJni.newStringChars[1] == 0x20AC,
           "NewStringPlatform");
@@ -338,11 +282,9 @@ int main(void) {
         (EngineLastCallFn)(void (*)(void))GetProcAddress(engine, "EngineLastCall");
     c = lastCall();
 
-    Check(Native("Create@8", 2, W(env), 0) == -1, "VLC_Create before any load");
-    for (misalignment = 0; misalignment < 16; misalignment += 4) {
-        char context[32];
-        snprintf(context, sizeof context, "stack misaligned by %lu", (unsigned long)misalignment);
-        checkContext = context;
+    Check(Native("Create@8", W(env), 0) == -1, "VLC_Create before any load");
+    for (int pass = 0; pass < ConventionPasses(); ++pass) {
+        ConventionStartPass(pass);
         RunCalls(env);
     }
     checkContext = NULL;

@@ -2,6 +2,7 @@
  * record their arguments, and one accessor to read the record. */
 #include <stdint.h>
 #include <string.h>
+#include <windows.h>
 
 #include "engine_call.h"
 
@@ -14,11 +15,15 @@ ENGINE_EXPORT EngineCall *MORVANT_ENGINE_CALL EngineLastCall(void) {
     return &last;
 }
 
-static int Record(const char *entry, int argc, const uint32_t *arg, int result) {
+static int Record(const char *entry, int argc, const uint64_t *arg, int result) {
     memset(&last, 0, sizeof last);
     last.entry = entry;
     last.argc = argc;
-    memcpy(last.arg, arg, sizeof(uint32_t) * (size_t)argc);
+    memcpy(last.arg, arg, sizeof(uint64_t) * (size_t)argc);
+#if defined(_WIN64)
+    last.frameCount =
+        RtlCaptureStackBackTrace(0, sizeof last.frames / sizeof last.frames[0], last.frames, NULL);
+#endif
     return result;
 }
 
@@ -29,7 +34,7 @@ ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_Create(void) {
 /* Each one-argument entry point answers 100 plus its number. */
 #define OBJECT_ENTRY(name, n)                                \
     ENGINE_EXPORT int MORVANT_ENGINE_CALL name(int object) { \
-        uint32_t a[1] = {(uint32_t)object};                  \
+        uint64_t a[1] = {(uint32_t)object};                  \
         return Record(#name, 1, a, 100 + (n));               \
     }
 OBJECT_ENTRY(VLC_IsPlaying, 1)
@@ -49,35 +54,31 @@ OBJECT_ENTRY(VLC_CleanUp, 14)
 OBJECT_ENTRY(VLC_Destroy, 15)
 
 ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_VolumeSet(int object, int value) {
-    uint32_t a[2] = {(uint32_t)object, (uint32_t)value};
+    uint64_t a[2] = {(uint32_t)object, (uint32_t)value};
     return Record("VLC_VolumeSet", 2, a, 201);
 }
 
 ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_PositionSet(int object, int value) {
-    uint32_t a[2] = {(uint32_t)object, (uint32_t)value};
+    uint64_t a[2] = {(uint32_t)object, (uint32_t)value};
     return Record("VLC_PositionSet", 2, a, 202);
 }
 
 ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_Init(int object, int count, const char **options) {
-    uint32_t a[3] = {(uint32_t)object, (uint32_t)count, (uint32_t)(uintptr_t)options};
+    uint64_t a[3] = {(uint32_t)object, (uint32_t)count, (uintptr_t)options};
     return Record("VLC_Init", 3, a, 203);
 }
 
 ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_AddTarget(int object, const char *target,
                                                     const char **options, int optionCount, int mode,
                                                     int position) {
-    uint32_t a[6] = {(uint32_t)object,
-                     (uint32_t)(uintptr_t)target,
-                     (uint32_t)(uintptr_t)options,
-                     (uint32_t)optionCount,
-                     (uint32_t)mode,
-                     (uint32_t)position};
+    uint64_t a[6] = {(uint32_t)object,      (uintptr_t)target, (uintptr_t)options,
+                     (uint32_t)optionCount, (uint32_t)mode,    (uint32_t)position};
     return Record("VLC_AddTarget", 6, a, 204);
 }
 
 ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_VariableSet(int object, const char *name,
                                                       MorvantEngineValue value) {
-    uint32_t a[2] = {(uint32_t)object, (uint32_t)(uintptr_t)name};
+    uint64_t a[2] = {(uint32_t)object, (uintptr_t)name};
     Record("VLC_VariableSet", 2, a, 205);
     last.value = value;
     return 205;
@@ -85,7 +86,7 @@ ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_VariableSet(int object, const char *na
 
 ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_VariableGet(int object, const char *name,
                                                       MorvantEngineValue *value) {
-    uint32_t a[3] = {(uint32_t)object, (uint32_t)(uintptr_t)name, (uint32_t)(uintptr_t)value};
+    uint64_t a[3] = {(uint32_t)object, (uintptr_t)name, (uintptr_t)value};
     Record("VLC_VariableGet", 3, a, -5);
     value->intValue = 1234;
     return -5;

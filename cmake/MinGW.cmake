@@ -1,0 +1,15 @@
+# The part of the MinGW-w64 toolchain files (mingw-i686.cmake, mingw-x86_64.cmake)
+# that both share: the tools by their prefix, and the prefix's own tree for
+# libraries and headers. Included after CMAKE_SYSTEM_PROCESSOR and the prefix.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_C_COMPILER ${MORVANT_MINGW_PREFIX}-gcc)
+set(CMAKE_CXX_COMPILER ${MORVANT_MINGW_PREFIX}-g++)
+set(CMAKE_RC_COMPILER ${MORVANT_MINGW_PREFIX}-windres)
+set(CMAKE_OBJDUMP ${MORVANT_MINGW_PREFIX}-objdump CACHE FILEPATH "")
+set(CMAKE_DLLTOOL ${MORVANT_MINGW_PREFIX}-dlltool CACHE FILEPATH "")
+
+set(CMAKE_FIND_ROOT_PATH /usr/${MORVANT_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
