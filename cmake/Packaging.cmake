@@ -64,7 +64,7 @@ macro(morvant_debian_package part package)
 endmacro()
 
 morvant_debian_package(runtime libmorvant SECTION java
-  SUMMARY "${PROJECT_DESCRIPTION}"
+  SUMMARY "${MORVANT_DESCRIPTION}"
   DESCRIPTION "The native library that the Tessaline media player loads into its JVM: the
 natives of org.tessaline.ihm.mediaplayer.WVLC.Morvant, which load a media
 engine library at run time and forward to it, and the JNU_ utility functions
