@@ -1,9 +1,10 @@
 /*
  * The engine library's entry points as libmorvant calls them.
  *
- * An engine library exports these C functions (cdecl on 32-bit Windows) under
- * exactly these names; libmorvant looks each one up by name on every call, so
- * an engine may leave any of them out (the Java side then gets -1). Every
+ * An engine library exports these C functions (cdecl on 32-bit Windows, the
+ * one x64 convention on 64-bit Windows) under exactly these names; libmorvant
+ * looks each one up by name on every call, so an engine may leave any of them
+ * out (the Java side then gets -1). Every
  * argument named "object" is the engine object number that VLC_Create
  * returned, passed through unchanged.
  *
