@@ -41,8 +41,14 @@ struct Engine {
     MediaPlayerPtr player;
     MediaListPtr list;
     MediaListPlayerPtr listPlayer;
-    EventHook listPlayed;  // sets listDone
-    EventHook itemFailed;  // sets failed
+    // The current item's media, kept for the check at its end (engine_events.cpp).
+    std::mutex mediaMutex;
+    MediaPtr currentMedia;
+    EventHook listPlayed;    // sets listDone
+    EventHook itemFailed;    // sets failed
+    EventHook itemOpening;   // clears the current item's report
+    EventHook mediaChanged;  // keeps currentMedia
+    EventHook itemEnded;     // the content check
 
     // Settings, kept by the adapter: the dummy audio output of headless runs has no volume
     // control, so the value read back is the one that was set.
@@ -63,6 +69,16 @@ struct Engine {
     // player's state moves on to "ended" at once, and the list player stays on the item.
     // Cleared when an item is played again, by Stop and by Clear.
     std::atomic<bool> failed{false};  // written by libvlc's event thread
+
+    // The current item's report, from libvlc's events and log (written by its threads; cleared
+    // when an item opens): why it failed (the magnitude of an Error code, 0 when none is
+    // known), the HTTP status its stream got, the socket error (errno) that ended its
+    // connection, and which outputs (OutputAudio, OutputVideo) could not start.
+    std::atomic<int> itemError{0};
+    std::atomic<int> httpStatus{0};
+    std::atomic<int> socketError{0};
+    std::atomic<int> outputError{0};
+    int logVerbosity = 0;  // what the log callback prints (LogVerbosity)
 };
 
 struct Instance {

@@ -1,4 +1,6 @@
 // VLC_Create, VLC_Init, VLC_CleanUp and VLC_Destroy: an object's number and its engine.
+#include "engine_events.h"
+#include "engine_log.h"
 #include "instance.h"
 #include "player_state.h"
 #include "soft_volume.h"
@@ -7,15 +9,6 @@
 
 namespace morvant::adapter {
 namespace {
-
-// Run on libvlc's thread: they touch nothing but an atomic flag.
-void OnListPlayed(const libvlc_event_t *, void *opaque) {
-    static_cast<Engine *>(opaque)->listDone.store(true);
-}
-
-void OnItemFailed(const libvlc_event_t *, void *opaque) {
-    static_cast<Engine *>(opaque)->failed.store(true);
-}
 
 // The start-up options that reach libvlc: null slots and a program name in slot 0 are skipped.
 std::vector<std::string> StartUpOptions(int count, const char **options) {
@@ -33,6 +26,7 @@ std::vector<std::string> StartUpOptions(int count, const char **options) {
 
 Engine::~Engine() {
     if (listPlayer) libvlc_media_list_player_stop(listPlayer.get());
+    DetachEngineLog(*this);
 }
 
 }  // namespace morvant::adapter
@@ -55,6 +49,8 @@ MORVANT_ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_Init(int object, int count,
         auto engine = std::make_unique<Engine>();
         engine->options = StartUpOptions(count, options);
         engine->softVolume = NeedsSoftVolume(engine->options);
+        engine->logVerbosity = LogVerbosity(engine->options);
+        QuietAudioLibrary(engine->logVerbosity < 0);
         std::vector<const char *> argv;
         for (const std::string &option : engine->options) argv.push_back(option.c_str());
         if (engine->softVolume) argv.push_back(SoftVolumeOption);
@@ -62,19 +58,14 @@ MORVANT_ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_Init(int object, int count,
         engine->vlc.reset(
             libvlc_new(static_cast<int>(argv.size()), argv.empty() ? nullptr : argv.data()));
         if (!engine->vlc) return ErrorEngine;
+        AttachEngineLog(*engine);
         engine->player.reset(libvlc_media_player_new(engine->vlc.get()));
         engine->list.reset(libvlc_media_list_new(engine->vlc.get()));
         engine->listPlayer.reset(libvlc_media_list_player_new(engine->vlc.get()));
         if (!engine->player || !engine->list || !engine->listPlayer) return ErrorEngine;
         libvlc_media_list_player_set_media_player(engine->listPlayer.get(), engine->player.get());
         libvlc_media_list_player_set_media_list(engine->listPlayer.get(), engine->list.get());
-        if (!engine->listPlayed.Attach(
-                libvlc_media_list_player_event_manager(engine->listPlayer.get()),
-                libvlc_MediaListPlayerPlayed, OnListPlayed, engine.get()) ||
-            !engine->itemFailed.Attach(libvlc_media_player_event_manager(engine->player.get()),
-                                       libvlc_MediaPlayerEncounteredError, OnItemFailed,
-                                       engine.get()))
-            return ErrorEngine;
+        if (!AttachEngineEvents(*engine)) return ErrorEngine;
         ApplyAudio(*engine);
         ApplyPlaybackMode(*engine);
         instance.engine = std::move(engine);

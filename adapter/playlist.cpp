@@ -1,4 +1,5 @@
 // VLC_AddTarget and the playlist entry points.
+#include "engine_events.h"
 #include "modified_utf8.h"
 #include "player_state.h"
 
@@ -29,13 +30,10 @@ bool IsMrl(const std::string &target) {
 
 // Probes a local file (bounded), so that a file with nothing to play is refused when it is
 // added rather than "played" in no time, and so that its length is known at once.
-bool HasTracks(libvlc_media_t *media) {
+bool ProbedPlayable(libvlc_media_t *media) {
     if (libvlc_media_parse_with_options(media, libvlc_media_parse_local, ParseWaitMs) == 0)
         WaitFor([&] { return libvlc_media_get_parsed_status(media) != 0; }, ParseWaitMs + 500);
-    libvlc_media_track_t **tracks = nullptr;
-    unsigned count = libvlc_media_tracks_get(media, &tracks);
-    if (count > 0) libvlc_media_tracks_release(tracks, count);
-    return count > 0;
+    return HasPlayableTrack(media);
 }
 
 // The target's media options in UTF-8, null slots skipped; false when one holds U+0000.
@@ -64,7 +62,7 @@ int AddTarget(Engine &engine, const char *target, const char **options, int opti
     if (!media) return ErrorEngine;
     for (const std::string &option : mediaOptions)
         libvlc_media_add_option(media.get(), option.c_str());
-    if (local && !HasTracks(media.get())) return ErrorNotPlayable;
+    if (local && !ProbedPlayable(media.get())) return ErrorNotPlayable;
 
     if (mode & ModeReplace) {
         int cleared = ClearPlaylist(engine);

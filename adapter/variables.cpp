@@ -41,6 +41,14 @@ int SetPlaylistIndex(Engine &engine, int index) {
     return PlayIndex(engine, index);
 }
 
+// Why the current item failed, as the magnitude of an Error code: 0 while it has not failed,
+// ErrorEngine's when the engine gave no reason.
+int ItemError(Engine &engine) {
+    if (PlayerState(engine) != libvlc_Error) return 0;
+    int error = engine.itemError.load();
+    return error != 0 ? error : -ErrorEngine;
+}
+
 const Variable Variables[] = {
     {"volume", [](Engine &engine) { return engine.volume; }, SetVolume},
     {"mute", [](Engine &engine) { return engine.muted ? 1 : 0; }, SetMuted},
@@ -71,6 +79,10 @@ const Variable Variables[] = {
      [](Engine &engine, int v) { return SetFlag(engine.loop, engine, v); }},
     {"repeat", [](Engine &engine) { return engine.repeat ? 1 : 0; },
      [](Engine &engine, int v) { return SetFlag(engine.repeat, engine, v); }},
+    {"item-error", ItemError, nullptr},
+    {"http-status", [](Engine &engine) { return engine.httpStatus.load(); }, nullptr},
+    {"socket-error", [](Engine &engine) { return engine.socketError.load(); }, nullptr},
+    {"output-error", [](Engine &engine) { return engine.outputError.load(); }, nullptr},
 };
 
 const Variable *FindVariable(const char *name) {

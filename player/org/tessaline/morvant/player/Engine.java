@@ -40,14 +40,38 @@ public final class Engine {
     public static final int STATE_ENDED = 6;
     public static final int STATE_ERROR = 7;
 
+    // ---- Bits of the "output-error" variable. ----
+    public static final int OUTPUT_AUDIO = 1;
+    public static final int OUTPUT_VIDEO = 2;
+
+    /** The start-up option that keeps the engine (and the audio library) from printing. */
+    public static final String QUIET = "--quiet";
+
     /**
      * Start-up options for playing without sound card or display. The dummy audio output
-     * keeps no clock of its own, so the small read-ahead (file-caching, in ms) keeps the
-     * reported time close to real time up to the end of each item.
+     * keeps no clock of its own, so the small read-ahead (file-caching and network-caching, in
+     * ms) keeps the reported time close to real time up to the end of each item: with the
+     * default second of network read-ahead, a stream's last second went by at once.
      */
     public static final String[] HEADLESS_OPTIONS = {
-        "--quiet", "--aout=dummy", "--vout=dummy", "--no-video", "--file-caching=20"
+        QUIET, "--aout=dummy", "--vout=dummy", "--no-video", "--file-caching=20", "--network-caching=20"
     };
+
+    /**
+     * The socket error of the "socket-error" variable (an errno of Linux, where the adapter
+     * runs), in words; the number alone for the rarer ones.
+     */
+    public static String describeSocketError(int errno) {
+        switch (errno) {
+            case 110: return "connection timed out";
+            case 111: return "connection refused";
+            case 101: return "network is unreachable";
+            case 113: return "no route to host";
+            case 104: return "connection reset by peer";
+            case 99: return "cannot assign the requested address";
+            default: return "socket error " + errno;
+        }
+    }
 
     /** A short English description of a result code. */
     public static String describe(int code) {

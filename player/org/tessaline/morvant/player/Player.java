@@ -1,6 +1,7 @@
 package org.tessaline.morvant.player;
 
 import java.io.IOException;
+import java.io.InputStream;
 import java.io.PrintStream;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -13,12 +14,13 @@ import org.tessaline.ihm.mediaplayer.WVLC.Morvant;
  * A command-line media player on libmorvant and its engine library.
  *
  * <pre>
- *   morvant-play [--real-output] [--volume N] [--library PATH] [--engine PATH] [MEDIA...]
+ *   morvant-play [--real-output] [--volume N] [--verbose] [--library PATH] [--engine PATH] [MEDIA...]
  * </pre>
  *
  * <p>It drives the engine through {@link Morvant}'s natives only: it loads the engine library,
- * creates and initialises an engine object, adds every MEDIA to the playlist, plays it and
- * shows a progress bar with the playlist index and the volume, then cleans up. Without MEDIA
+ * creates and initialises an engine object, plays each MEDIA in turn as the whole playlist
+ * ({@link ItemWatch}) with a progress bar, the item's number and the volume, sums up what played
+ * and what did not (and why), then cleans up. Without MEDIA
  * it plays a three-second tone that it writes to a temporary file. A MEDIA is a file or a URL
  * (http://...) that the engine can open. By default the engine plays headless (dummy audio
  * and video outputs); {@code --real-output} uses the machine's sound card and display.
@@ -36,11 +38,8 @@ public final class Player {
     static final int EXIT_MEDIA = 2;
     static final int EXIT_SETUP = 3;
     static final int EXIT_STALLED = 4;
-
-    /** How long playback may make no progress (nor start) before the player gives up. */
-    static final long STALL_MS = 10_000;
-    static final long POLL_MS = 100;
-    static final int BAR_WIDTH = 30;
+    /** The JVM's own status when Ctrl-C (SIGINT) ends it: 128 + 2, as a shell reports it. */
+    static final int EXIT_INTERRUPTED = 130;
 
     private final PrintStream out;
     private final PrintStream err;
@@ -59,16 +58,18 @@ public final class Player {
     }
 
     private static final String USAGE =
-        "usage: morvant-play [--real-output] [--volume N] [--library PATH] [--engine PATH] [MEDIA...]";
+        "usage: morvant-play [--real-output] [--volume N] [--verbose] [--library PATH] [--engine PATH] [MEDIA...]";
 
     private static final String HELP = USAGE + "\n"
         + "\n"
         + "Plays each MEDIA in turn (a file, or a URL such as http://host/music.ogg) and shows its\n"
-        + "progress. Without MEDIA it plays a three-second 440 Hz tone.\n"
+        + "progress, then how many played to their end and why each of the others did not.\n"
+        + "Without MEDIA it plays a three-second 440 Hz tone.\n"
         + "\n"
         + "Options:\n"
         + "  --real-output   play on the sound card and the display (default: headless)\n"
         + "  --volume N      volume from 0 (silent) to 100 (full)\n"
+        + "  --verbose       show the engine's and the audio library's own messages\n"
         + "  --library PATH  libmorvant.so (default: the system property morvant.library)\n"
         + "  --engine PATH   libmorvant-engine.so (default: the system property morvant.engine)\n"
         + "  -h, --help      show this help and exit\n"
@@ -76,14 +77,16 @@ public final class Player {
         + "  --              the arguments after it are all MEDIA\n"
         + "\n"
         + "Exit status:\n"
-        + "  " + EXIT_OK + "  everything played to its end\n"
+        + "  " + EXIT_OK + "  every MEDIA played to its end\n"
         + "  " + EXIT_USAGE + "  usage error\n"
         + "  " + EXIT_MEDIA + "  a MEDIA could not be opened or played (the others are still played)\n"
-        + "  " + EXIT_SETUP + "  the libraries or the engine could not be set up\n"
-        + "  " + EXIT_STALLED + "  playback made no progress for " + STALL_MS / 1000 + " s";
+        + "  " + EXIT_SETUP + "  the libraries, the engine or an output could not be set up\n"
+        + "  " + EXIT_STALLED + "  playback made no progress for " + ItemWatch.STALL_MS / 1000 + " s\n"
+        + "  " + EXIT_INTERRUPTED + "  interrupted (Ctrl-C)";
 
     private int run(String[] args) {
         boolean realOutput = false;
+        boolean verbose = false;
         int volume = -1;
         String library = System.getProperty("morvant.library");
         String engine = System.getProperty("morvant.engine");
@@ -93,6 +96,7 @@ public final class Player {
             try {
                 switch (a) {
                     case "--real-output": realOutput = true; break;
+                    case "--verbose": verbose = true; break;
                     case "--volume": volume = Integer.parseInt(args[++i]); break;
                     case "--library": library = args[++i]; break;
                     case "--engine": engine = args[++i]; break;
@@ -144,8 +148,11 @@ public final class Player {
             err.println("morvant-play: cannot load " + library + ": " + e.getMessage());
             return EXIT_SETUP;
         }
-        if (Morvant.VLC_LoadLibrary(Path.of(engine).toAbsolutePath().toString()) != 1) {
-            err.println("morvant-play: cannot load the engine library " + engine);
+        String engineProblem = Media.localProblem(engine);
+        if (engineProblem == null && Morvant.VLC_LoadLibrary(Path.of(engine).toAbsolutePath().toString()) != 1)
+            engineProblem = loaderMessage(engine);
+        if (engineProblem != null) {
+            err.println("morvant-play: cannot load the engine library " + engine + ": " + engineProblem);
             return EXIT_SETUP;
         }
         int object = Morvant.VLC_Create();
@@ -157,7 +164,7 @@ public final class Player {
         Thread stopper = new Thread(() -> Morvant.VLC_Stop(object), "morvant-play-stop");
         Runtime.getRuntime().addShutdownHook(stopper);
         try {
-            return play(object, media, sampleName, realOutput, volume);
+            return play(object, media, sampleName, realOutput, verbose, volume);
         } finally {
             Morvant.VLC_CleanUp(object);
             Morvant.VLC_Destroy(object);
@@ -169,14 +176,36 @@ public final class Player {
         }
     }
 
-    private int play(int object, List<String> media, String sampleName, boolean realOutput, int volume) {
+    /**
+     * Why the engine library does not load, in the loader's own words: libmorvant only answers
+     * 0, so the JVM's loader is asked to load the same file and its message is kept. A file that
+     * is no ELF object at all is told without it (the JVM would add a warning of its own).
+     */
+    private static String loaderMessage(String engine) {
+        byte[] head = new byte[4];
+        try (InputStream in = Files.newInputStream(Path.of(engine))) {
+            if (in.readNBytes(head, 0, 4) < 4 || head[0] != 0x7f || head[1] != 'E' || head[2] != 'L' || head[3] != 'F')
+                return "not a shared library (no ELF header)";
+        } catch (IOException e) {
+            return "cannot be read: " + e.getMessage();
+        }
+        try {
+            System.load(Path.of(engine).toAbsolutePath().toString());
+            return "it loads, but not with every symbol resolved at once (a missing dependency?)";
+        } catch (UnsatisfiedLinkError e) {
+            return e.getMessage();
+        }
+    }
+
+    private int play(int object, List<String> media, String sampleName, boolean realOutput, boolean verbose,
+                     int volume) {
         List<String> options = new ArrayList<>();
         options.add("morvant-play");  // a program name in slot 0, as in a main() argv
-        if (realOutput) {
-            options.add("--quiet");
-        } else {
-            options.addAll(List.of(Engine.HEADLESS_OPTIONS));
-        }
+        if (!realOutput) options.addAll(List.of(Engine.HEADLESS_OPTIONS));
+        options.remove(Engine.QUIET);
+        // Quiet unless asked: the engine's messages and the audio library's own lines (no sound
+        // device, ...) would bury the player's.
+        options.add(verbose ? "--verbose=1" : Engine.QUIET);
         String[] argv = options.toArray(new String[0]);
         int r = Morvant.VLC_Init(object, argv.length, argv);
         if (r < 0) {
@@ -188,145 +217,50 @@ public final class Player {
             return EXIT_SETUP;
         }
 
-        boolean failed = false;
-        List<String> names = new ArrayList<>();
-        for (String m : media) {
-            r = Morvant.VLC_AddTarget(object, m, new String[0], 0, Engine.MODE_APPEND, Engine.POSITION_END);
-            if (r < 0) {
-                err.println("morvant-play: cannot open " + m + ": " + Engine.describe(r));
-                failed = true;
-            } else {
-                Path name = Path.of(m).getFileName();
-                names.add(sampleName != null ? sampleName : name == null ? m : name.toString());
-            }
-        }
-        if (names.isEmpty()) {
-            err.println("morvant-play: nothing to play");
-            return EXIT_MEDIA;
-        }
-
-        r = Morvant.VLC_Play(object);
-        if (r < 0) {
-            err.println("morvant-play: cannot start playing: " + Engine.describe(r));
-            return EXIT_MEDIA;
-        }
-        int status = watch(object, names);
-        if (status == EXIT_OK && failed) status = EXIT_MEDIA;
-        return status;
-    }
-
-    /** Shows progress until the playlist has played out; every wait is bounded by STALL_MS. */
-    private int watch(int object, List<String> names) {
-        int count = Morvant.VLC_PlaylistNumberOfItems(object);
-        int shownIndex = -1;
+        int count = media.size();
         int played = 0;
-        int failedItems = 0;
-        String lastLine = "";
-        int lastTime = -1;
-        long lastProgress = System.nanoTime();
-        int lastLength = 0;
-        for (;;) {
-            int playing = Morvant.VLC_IsPlaying(object);
-            int state = Morvant.VLC_VariableGet(object, "state");
-            int index = Morvant.VLC_PlaylistIndex(object);
-            int timeMs = Morvant.VLC_VariableGet(object, "time-ms");
-            int lengthMs = Morvant.VLC_VariableGet(object, "length-ms");
-            int volume = Morvant.VLC_VolumeGet(object);
-            if (playing < 0 || state < 0) {
-                endLine(lastLine);
-                err.println("morvant-play: the engine stopped answering: " + Engine.describe(Math.min(playing, state)));
-                return EXIT_SETUP;
-            }
-
-            if (index >= 0 && index != shownIndex) {
-                if (shownIndex >= 0) {
-                    finishItem(lastLength, volume, shownIndex, count, lastLine);
-                    played++;
-                }
-                shownIndex = index;
-                lastLine = "";
-                out.println("Playing " + (index + 1) + "/" + count + "  " + names.get(Math.min(index, names.size() - 1)) +
-                            "  (" + (lengthMs > 0 ? clock(lengthMs) : "?:??") + ")");
-            }
-            if (lengthMs > 0) lastLength = lengthMs;
-
-            if (state == Engine.STATE_ERROR) {
-                endLine(lastLine);
-                err.println("morvant-play: cannot play " + names.get(Math.max(0, index)));
-                failedItems++;
-                if (index + 1 >= count || Morvant.VLC_PlaylistNext(object) < 0) break;
-                shownIndex = -1;
-                lastProgress = System.nanoTime();
+        List<String> failures = new ArrayList<>();
+        for (int k = 0; k < count; k++) {
+            String m = media.get(k);
+            String problem = Media.localProblem(m);
+            // Each MEDIA is the whole playlist in turn, played at once.
+            r = problem != null ? 0
+                : Morvant.VLC_AddTarget(object, m, new String[0], 0, Engine.MODE_REPLACE | Engine.MODE_GO,
+                                        Engine.POSITION_END);
+            if (problem == null && r < 0) problem = Engine.describe(r);
+            if (problem != null) {
+                err.println("morvant-play: cannot open " + m + ": " + problem);
+                failures.add(failed(k, count, m, problem));
                 continue;
             }
-            if (playing == 0) {
-                if (shownIndex >= 0 && state == Engine.STATE_ENDED) {
-                    finishItem(lastLength, volume, shownIndex, count, lastLine);
+            int lengthMs = Morvant.VLC_VariableGet(object, "length-ms");
+            out.println("Playing " + (k + 1) + "/" + count + "  " + (sampleName != null ? sampleName : Media.shownName(m))
+                        + "  (" + (lengthMs > 0 ? ItemWatch.clock(lengthMs) : "?:??") + ")");
+            ItemWatch.Outcome outcome = new ItemWatch(out, terminal, object, k, count).watch();
+            switch (outcome.kind()) {
+                case PLAYED:
                     played++;
-                } else {
-                    endLine(lastLine);
-                }
-                break;
-            }
-
-            if (timeMs >= 0 && state == Engine.STATE_PLAYING) {
-                String line = bar(timeMs, lengthMs, volume, index, count);
-                if (terminal) {
-                    out.print("\r" + line);
-                    out.flush();
-                } else if (timeMs / 1000 != lastTime / 1000 || lastLine.isEmpty()) {
-                    out.println(line);
-                }
-                lastLine = line;
-            }
-            if (timeMs != lastTime || state != Engine.STATE_PLAYING) {
-                if (timeMs != lastTime) lastProgress = System.nanoTime();
-                lastTime = timeMs;
-            }
-            if (state != Engine.STATE_PAUSED && (System.nanoTime() - lastProgress) / 1_000_000 > STALL_MS) {
-                endLine(lastLine);
-                err.println("morvant-play: playback made no progress for " + STALL_MS / 1000 + " s; giving up");
-                Morvant.VLC_Stop(object);
-                return EXIT_STALLED;
-            }
-            try {
-                Thread.sleep(POLL_MS);
-            } catch (InterruptedException e) {
-                Thread.currentThread().interrupt();
-                Morvant.VLC_Stop(object);
-                return EXIT_STALLED;
+                    break;
+                case FAILED:
+                    err.println("morvant-play: cannot play " + m + ": " + outcome.reason());
+                    failures.add(failed(k, count, m, outcome.reason()));
+                    break;
+                case OUTPUT_FAILED:
+                case ENGINE_FAILED:
+                    err.println("morvant-play: " + outcome.reason());
+                    return EXIT_SETUP;
+                default:  // STALLED, INTERRUPTED
+                    err.println("morvant-play: " + outcome.reason() + "; giving up");
+                    return EXIT_STALLED;
             }
         }
         out.println("Done: " + played + " of " + count + " item" + (count == 1 ? "" : "s") + " played.");
-        return failedItems > 0 ? EXIT_MEDIA : EXIT_OK;
+        for (String failure : failures) out.println(failure);
+        return played == count ? EXIT_OK : EXIT_MEDIA;
     }
 
-    /** The item played to its end: show its bar full. */
-    private void finishItem(int lengthMs, int volume, int index, int count, String lastLine) {
-        String line = bar(lengthMs, lengthMs, volume, index, count);
-        if (terminal) {
-            out.println("\r" + line);
-        } else if (!line.equals(lastLine)) {
-            out.println(line);
-        }
-    }
-
-    private void endLine(String lastLine) {
-        if (terminal && !lastLine.isEmpty()) out.println();
-    }
-
-    static String bar(int timeMs, int lengthMs, int volume, int index, int count) {
-        int filled = lengthMs > 0 ? (int) Math.min(BAR_WIDTH, (long) timeMs * BAR_WIDTH / lengthMs) : 0;
-        StringBuilder b = new StringBuilder("[");
-        for (int i = 0; i < BAR_WIDTH; i++) b.append(i < filled ? '#' : '-');
-        b.append("] ").append(clock(timeMs)).append(" / ").append(lengthMs > 0 ? clock(lengthMs) : "?:??");
-        b.append("  item ").append(index + 1).append('/').append(count);
-        b.append("  volume ").append(volume);
-        return b.toString();
-    }
-
-    static String clock(int ms) {
-        int s = Math.max(ms, 0) / 1000;
-        return s / 60 + ":" + String.format("%02d", s % 60);
+    /** The summary's line for an item that did not play. */
+    private static String failed(int index, int count, String media, String reason) {
+        return "Failed " + (index + 1) + "/" + count + "  " + media + ": " + reason;
     }
 }
