@@ -35,6 +35,7 @@ void OnItemOpening(const libvlc_event_t *, void *opaque) {
     engine.httpStatus.store(0);
     engine.socketError.store(0);
     engine.outputError.store(0);
+    engine.endChecked.store(false);
 }
 
 void OnMediaChanged(const libvlc_event_t *event, void *opaque) {
@@ -47,12 +48,17 @@ void OnMediaChanged(const libvlc_event_t *event, void *opaque) {
 
 // An item that ended without a playable track (a text file from an HTTP server, which the
 // engine reads as a teletype stream) failed, as the same file from disk is refused.
+void CheckEndedMedia(const Engine &engine, libvlc_media_t *media) {
+    if (engine.failed.load() || engine.endChecked.exchange(true)) return;
+    if (!media || HasPlayableTrack(media)) return;
+    engine.itemError.store(-ErrorNotPlayable);
+    engine.failed.store(true);
+}
+
 void OnItemEnded(const libvlc_event_t *, void *opaque) {
     Engine &engine = Of(opaque);
     std::lock_guard<std::mutex> lock(engine.mediaMutex);
-    if (!engine.currentMedia || HasPlayableTrack(engine.currentMedia.get())) return;
-    engine.itemError.store(-ErrorNotPlayable);
-    engine.failed.store(true);
+    CheckEndedMedia(engine, engine.currentMedia.get());
 }
 
 const char *LevelName(int level) {
@@ -111,6 +117,12 @@ void AttachEngineLog(Engine &engine) {
 
 void DetachEngineLog(Engine &engine) {
     if (engine.vlc) libvlc_log_unset(engine.vlc.get());
+}
+
+void CheckEnded(const Engine &engine) {
+    if (engine.endChecked.load()) return;
+    MediaPtr media(libvlc_media_player_get_media(engine.player.get()));
+    CheckEndedMedia(engine, media.get());
 }
 
 bool HasPlayableTrack(libvlc_media_t *media) {

@@ -20,6 +20,10 @@ void DetachEngineLog(Engine &engine);
 // playable, for a local file probed when it is added and for any item at its end alike.
 bool HasPlayableTrack(libvlc_media_t *media);
 
+// The content check of an item that ended (HasPlayableTrack), once per item: run from the end
+// event, and from a state read that sees the end first.
+void CheckEnded(const Engine &engine);
+
 // The audio library (ALSA) prints its own errors on the standard error, past libvlc's log: a
 // quiet engine quiets them too, through the library's error handler, and a verbose one puts its
 // default handler back. The handler is the process's: the last VLC_Init sets it.

@@ -68,13 +68,15 @@ struct Engine {
     // The current item could not be played. libvlc reports that with an event only: the
     // player's state moves on to "ended" at once, and the list player stays on the item.
     // Cleared when an item is played again, by Stop and by Clear.
-    std::atomic<bool> failed{false};  // written by libvlc's event thread
+    // Written by libvlc's event thread, and by the end check (CheckEnded) of a state read.
+    mutable std::atomic<bool> failed{false};
 
     // The current item's report, from libvlc's events and log (written by its threads; cleared
     // when an item opens): why it failed (the magnitude of an Error code, 0 when none is
     // known), the HTTP status its stream got, the socket error (errno) that ended its
     // connection, and which outputs (OutputAudio, OutputVideo) could not start.
-    std::atomic<int> itemError{0};
+    mutable std::atomic<int> itemError{0};
+    mutable std::atomic<bool> endChecked{false};  // the current item's end had its check
     std::atomic<int> httpStatus{0};
     std::atomic<int> socketError{0};
     std::atomic<int> outputError{0};

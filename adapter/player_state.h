@@ -3,6 +3,7 @@
 #ifndef MORVANT_ADAPTER_PLAYER_STATE_H
 #define MORVANT_ADAPTER_PLAYER_STATE_H
 
+#include "engine_events.h"
 #include "instance.h"
 
 #include <chrono>
@@ -23,6 +24,7 @@ inline bool IsActiveOrPaused(libvlc_state_t state) {
 // The player's state, "error" while the current item has failed (Engine::failed).
 inline libvlc_state_t PlayerState(const Engine &engine) {
     libvlc_state_t state = libvlc_media_player_get_state(engine.player.get());
+    if (state == libvlc_Ended) CheckEnded(engine);
     if (engine.failed.load() && !IsActiveOrPaused(state)) return libvlc_Error;
     return state;
 }

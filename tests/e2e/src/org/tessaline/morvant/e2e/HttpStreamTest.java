@@ -78,6 +78,20 @@ class HttpStreamTest {
         assertTrue(captured <= served + 0.005, "captured " + captured + " s, more than the " + served + " s served");
     }
 
+    /**
+     * A plain static server, with neither byte ranges nor a length: the stream still plays to its
+     * end, within 0.2 s of the file's length.
+     */
+    @Test
+    void streamWithoutRangesOrLengthPlaysToTheEnd() throws Exception {
+        try (PlainServer plain = new PlainServer()) {
+            Capture.Result r = Capture.of(plain.serve(server.name, server.content)).run();
+            System.out.printf("http stream without ranges or length: %s, played in %d ms%n", r.audio(), r.playMs());
+            assertEquals(Engine.STATE_ENDED, r.endState(), "state at the end");
+            assertTrue(Math.abs(r.audio().seconds() - TONE_SECONDS) <= 0.2, "captured " + r.audio());
+        }
+    }
+
     @Test
     void missingStreamIsAnError() throws Exception {
         Capture.Result r = Capture.of(server.url("/no-such-" + server.name)).run();
