@@ -39,13 +39,20 @@ class PlayerVerdictTest {
         return s / 60 + ":" + String.format("%02d", s % 60);
     }
 
-    /** Items far shorter than the player's poll, among longer ones: each has its line, in order. */
+    /**
+     * Ogg Vorbis items far shorter than a poll of the player, among longer WAV ones (as short
+     * sounds of a desktop theme): each has its line, in order, and counts.
+     */
     @Test
+    @Tag("decoded")
     void everyItemIsCountedInOrderHoweverShort() throws Exception {
         double[] seconds = {1, 0.04, 0.067, 1, 0.1, 0.25, 0.5};
         int n = seconds.length;
         List<String> names = new ArrayList<>();
-        for (int i = 0; i < n; i++) names.add(tone(dir, "item" + (i + 1) + ".wav", seconds[i]).getFileName().toString());
+        for (int i = 0; i < n; i++) {
+            Path wav = tone(dir, "item" + (i + 1) + ".wav", seconds[i]);
+            names.add((seconds[i] < 1 ? TestMedia.vorbis(wav, "item" + (i + 1) + ".oga") : wav).getFileName().toString());
+        }
         PlayerRun run = PlayerRun.of(dir, names.toArray(new String[0]));
         assertEquals(0, run.status(), run.toString());
         List<Executable> checks = new ArrayList<>();

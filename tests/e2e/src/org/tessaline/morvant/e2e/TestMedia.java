@@ -149,6 +149,22 @@ final class TestMedia {
         }
     }
 
+    /** Ogg Vorbis from a WAV file, as the formats are made; returns the new file's path. */
+    static Path vorbis(Path wav, String name) throws IOException, InterruptedException {
+        Path out = wav.resolveSibling(name);
+        List<String> command = new ArrayList<>(List.of(System.getProperty("morvant.ffmpeg"), "-nostdin", "-hide_banner",
+                                                       "-loglevel", "error", "-y", "-i", wav.toString()));
+        command.addAll(Format.VORBIS.encoder);
+        command.add(out.toString());
+        Process p = new ProcessBuilder(command).redirectErrorStream(true).redirectOutput(wav.resolveSibling(name + ".log").toFile())
+                        .start();
+        if (!p.waitFor(FFMPEG_LIMIT_S, TimeUnit.SECONDS) || p.exitValue() != 0) {
+            p.destroyForcibly();
+            throw new AssertionError("ffmpeg failed on " + name + ":\n" + Files.readString(wav.resolveSibling(name + ".log")));
+        }
+        return out;
+    }
+
     private static void removeTree(Path root) {
         try (Stream<Path> paths = Files.walk(root)) {
             paths.sorted(Comparator.reverseOrder()).forEach(p -> p.toFile().delete());
