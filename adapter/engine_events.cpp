@@ -38,29 +38,6 @@ void OnItemOpening(const libvlc_event_t *, void *opaque) {
     engine.endChecked.store(false);
 }
 
-void OnMediaChanged(const libvlc_event_t *event, void *opaque) {
-    Engine &engine = Of(opaque);
-    libvlc_media_t *media = event->u.media_player_media_changed.new_media;
-    if (media) libvlc_media_retain(media);
-    std::lock_guard<std::mutex> lock(engine.mediaMutex);
-    engine.currentMedia.reset(media);
-}
-
-// An item that ended without a playable track (a text file from an HTTP server, which the
-// engine reads as a teletype stream) failed, as the same file from disk is refused.
-void CheckEndedMedia(const Engine &engine, libvlc_media_t *media) {
-    if (engine.failed.load() || engine.endChecked.exchange(true)) return;
-    if (!media || HasPlayableTrack(media)) return;
-    engine.itemError.store(-ErrorNotPlayable);
-    engine.failed.store(true);
-}
-
-void OnItemEnded(const libvlc_event_t *, void *opaque) {
-    Engine &engine = Of(opaque);
-    std::lock_guard<std::mutex> lock(engine.mediaMutex);
-    CheckEndedMedia(engine, engine.currentMedia.get());
-}
-
 const char *LevelName(int level) {
     return level >= LogError ? "error" : level >= LogWarning ? "warning" : "debug";
 }
@@ -102,11 +79,7 @@ bool AttachEngineEvents(Engine &engine) {
                                   &engine) ||
         !engine.itemFailed.Attach(playerEvents, libvlc_MediaPlayerEncounteredError, OnItemFailed,
                                   &engine) ||
-        !engine.itemOpening.Attach(playerEvents, libvlc_MediaPlayerOpening, OnItemOpening,
-                                   &engine) ||
-        !engine.mediaChanged.Attach(playerEvents, libvlc_MediaPlayerMediaChanged, OnMediaChanged,
-                                    &engine) ||
-        !engine.itemEnded.Attach(playerEvents, libvlc_MediaPlayerEndReached, OnItemEnded, &engine))
+        !engine.itemOpening.Attach(playerEvents, libvlc_MediaPlayerOpening, OnItemOpening, &engine))
         return false;
     return true;
 }
@@ -119,10 +92,14 @@ void DetachEngineLog(Engine &engine) {
     if (engine.vlc) libvlc_log_unset(engine.vlc.get());
 }
 
+// An item that ended without a playable track (a text file from an HTTP server, which the
+// engine reads as a teletype stream) failed, as the same file from disk is refused.
 void CheckEnded(const Engine &engine) {
-    if (engine.endChecked.load()) return;
+    if (engine.failed.load() || engine.endChecked.exchange(true)) return;
     MediaPtr media(libvlc_media_player_get_media(engine.player.get()));
-    CheckEndedMedia(engine, media.get());
+    if (!media || HasPlayableTrack(media.get())) return;
+    engine.itemError.store(-ErrorNotPlayable);
+    engine.failed.store(true);
 }
 
 bool HasPlayableTrack(libvlc_media_t *media) {

@@ -1,6 +1,8 @@
 // libvlc's events and log for one engine object. The callbacks run on libvlc's threads and touch
-// only the Engine's atomics and its current media (under its own mutex): what they learn is
-// read by the entry points through the state and the report variables.
+// only the Engine's atomics: what they learn is read by the entry points through the state and
+// the report variables. They call nothing that counts references to a media: libvlc 3 counts
+// them without atomics, so only the threads that already do so (the caller's, the list
+// player's) may.
 #ifndef MORVANT_ADAPTER_ENGINE_EVENTS_H
 #define MORVANT_ADAPTER_ENGINE_EVENTS_H
 
@@ -20,8 +22,8 @@ void DetachEngineLog(Engine &engine);
 // playable, for a local file probed when it is added and for any item at its end alike.
 bool HasPlayableTrack(libvlc_media_t *media);
 
-// The content check of an item that ended (HasPlayableTrack), once per item: run from the end
-// event, and from a state read that sees the end first.
+// The content check of an item that ended (HasPlayableTrack), once per item: run by a state
+// read that sees the player ended.
 void CheckEnded(const Engine &engine);
 
 // The audio library (ALSA) prints its own errors on the standard error, past libvlc's log: a

@@ -41,14 +41,9 @@ struct Engine {
     MediaPlayerPtr player;
     MediaListPtr list;
     MediaListPlayerPtr listPlayer;
-    // The current item's media, kept for the check at its end (engine_events.cpp).
-    std::mutex mediaMutex;
-    MediaPtr currentMedia;
-    EventHook listPlayed;    // sets listDone
-    EventHook itemFailed;    // sets failed
-    EventHook itemOpening;   // clears the current item's report
-    EventHook mediaChanged;  // keeps currentMedia
-    EventHook itemEnded;     // the content check
+    EventHook listPlayed;   // sets listDone
+    EventHook itemFailed;   // sets failed
+    EventHook itemOpening;  // clears the current item's report
 
     // Settings, kept by the adapter: the dummy audio output of headless runs has no volume
     // control, so the value read back is the one that was set.
