@@ -1,6 +1,6 @@
 # Set-up of a stand-alone program built from the library's char-map sources
 # (tests/char_maps, bench/kernels) for this machine or a cross target: the
-# JNI headers of the target, the library's warnings, and on Windows the C and
+# JNI headers of the target, the library's warnings and hardening, and on Windows the C and
 # C++ runtimes linked in as in morvant.dll, so that Wine needs no other DLL.
 # Include it after project(); it sets MORVANT_SOURCE_DIR.
 set(CMAKE_CXX_STANDARD 17)
@@ -19,6 +19,7 @@ else()
   include(${MORVANT_SOURCE_DIR}/cmake/Jdk.cmake)
   include_directories(SYSTEM ${JNI_INCLUDE_DIRS})
 endif()
+include(${MORVANT_SOURCE_DIR}/cmake/Hardening.cmake)
 add_compile_options(-Wall -Wextra)
 option(MORVANT_WERROR "Treat compiler warnings as errors" OFF)
 if(MORVANT_WERROR)

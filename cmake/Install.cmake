@@ -71,6 +71,9 @@ function(morvant_install_layout name)
             DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/morvant/win32 ${development})
     get_target_property(importDef morvant MORVANT_IMPORT_DEF)
     install(FILES ${importDef} DESTINATION ${arg_LIBDIR} ${development})
+    # The licence at the top of the prefix (and of the zip); the Debian packages point to the
+    # system's copy from their copyright file instead.
+    install(FILES LICENSE DESTINATION . ${runtime})
   endif()
   install(TARGETS morvant EXPORT morvantTargets-${name}
           LIBRARY DESTINATION ${arg_JNIDIR} ${runtime}

@@ -6,7 +6,7 @@
 #                (CONTENTS, with TRIPLET, VERSION and CONFIG put in; MANUAL: the player's
 #                manual page is expected); the pkg-config file's
 #                directories and version
-# MODE lintian   lintian reports no error on any package
+# MODE lintian   lintian reports no error and no missing hardening on any package
 # MODE player    the unpacked morvant-play runs: --version, then the tone, headless
 # MODE path      DIR is on the default java.library.path of JAVA
 cmake_minimum_required(VERSION 3.20)
@@ -117,12 +117,16 @@ elseif(MODE STREQUAL "contents")
   endif()
 
 elseif(MODE STREQUAL "lintian")
-  # Exit status 1 also for warnings, which may stay: errors are the E: lines.
-  execute_process(COMMAND ${LINTIAN} --tag-display-limit 0 ${debs}
+  # Exit status 1 also for warnings: what fails are the E: lines, and at any level a tag of
+  # missing hardening.
+  execute_process(COMMAND ${LINTIAN} -I --tag-display-limit 0 ${debs}
                   OUTPUT_VARIABLE out ERROR_VARIABLE out)
   message(STATUS "lintian:\n${out}")
   if(out MATCHES "(^|\n)E: ")
     message(FATAL_ERROR "lintian reports errors")
+  endif()
+  if(out MATCHES "(^|\n). [^:\n]+: hardening-")
+    message(FATAL_ERROR "lintian reports missing hardening")
   endif()
 
 elseif(MODE STREQUAL "player")
