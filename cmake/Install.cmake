@@ -6,8 +6,10 @@
 #
 # or `pkg-config --cflags --libs morvant`, and gets the library, <morvant/jnu.h>
 # (and <morvant/engine.h> for engine writers) and the JDK's jni.h on its include
-# path. The CMake package also sets morvant_JAR to the installed jar. Beside
-# them: the engine adapter and the player with its command, morvant-play.
+# path. The CMake package also sets morvant_JAR to the installed jar, and a
+# Maven POM (org.tessaline:morvant) in share/maven-repo makes the jar a Maven
+# artifact. Beside them: the engine adapter in lib/morvant and the player with
+# its command, morvant-play.
 #
 # `cmake --install` installs the layout of a prefix (lib/, include/, share/java,
 # bin/; on Windows bin/morvant.dll, lib/libmorvant.dll.a, include/morvant/ with
@@ -38,10 +40,11 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/morvantConfigVersion.cmak
 
 # morvant_install_layout(<name> [EXCLUDE_FROM_ALL] [COMPONENT_PREFIX <p>]
 #                        LIBDIR <dir> JNIDIR <dir> [PREFIX <abs>] [JAVA_HOME <jdk>])
-# Installs everything into components <p>runtime (the library and the jar),
-# <p>development (headers, CMake package, pkg-config file) and <p>player (the
-# adapter, the player's jar and its command). LIBDIR takes the pkg-config and
-# CMake files and the player's private directory, JNIDIR the library. PREFIX
+# Installs everything into components <p>jni (the library), <p>java (the jar
+# and its POM), <p>development (headers, CMake package, pkg-config file),
+# <p>engine (the adapter) and <p>player (the player's jar and its command).
+# LIBDIR takes the pkg-config and CMake files and the adapter's directory
+# morvant/, JNIDIR the library. PREFIX
 # is the one prefix the layout is for (written into the pkg-config file);
 # without it the pkg-config file finds the prefix from its own place.
 # JAVA_HOME is the JDK the pkg-config file takes jni.h from (default: the
@@ -53,7 +56,9 @@ function(morvant_install_layout name)
   if(arg_EXCLUDE_FROM_ALL)
     set(exclude EXCLUDE_FROM_ALL)
   endif()
-  set(runtime COMPONENT ${arg_COMPONENT_PREFIX}runtime ${exclude})
+  set(jni COMPONENT ${arg_COMPONENT_PREFIX}jni ${exclude})
+  set(java COMPONENT ${arg_COMPONENT_PREFIX}java ${exclude})
+  set(engine COMPONENT ${arg_COMPONENT_PREFIX}engine ${exclude})
   set(development COMPONENT ${arg_COMPONENT_PREFIX}development ${exclude})
   set(player COMPONENT ${arg_COMPONENT_PREFIX}player ${exclude})
   set(out ${PROJECT_BINARY_DIR}/install/${name})
@@ -73,12 +78,12 @@ function(morvant_install_layout name)
     install(FILES ${importDef} DESTINATION ${arg_LIBDIR} ${development})
     # The licence at the top of the prefix (and of the zip); the Debian packages point to the
     # system's copy from their copyright file instead.
-    install(FILES LICENSE DESTINATION . ${runtime})
+    install(FILES LICENSE DESTINATION . ${jni})
   endif()
   install(TARGETS morvant EXPORT morvantTargets-${name}
-          LIBRARY DESTINATION ${arg_JNIDIR} ${runtime}
+          LIBRARY DESTINATION ${arg_JNIDIR} ${jni}
           ARCHIVE DESTINATION ${arg_LIBDIR} ${development}
-          RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} ${runtime})
+          RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} ${jni})
   install(EXPORT morvantTargets-${name} FILE morvantTargets.cmake NAMESPACE morvant::
           DESTINATION ${cmakedir} ${development})
   configure_package_config_file(cmake/morvantConfig.cmake.in ${out}/morvantConfig.cmake
@@ -96,8 +101,24 @@ function(morvant_install_layout name)
   get_filename_component(jarName ${jar} NAME)
   string(REGEX REPLACE "[.]jar$" "-${PROJECT_VERSION}.jar" versionedJarName ${jarName})
   file(CREATE_LINK ${versionedJarName} ${out}/${jarName} SYMBOLIC)
-  install(FILES ${jar} DESTINATION ${MORVANT_INSTALL_JARDIR} RENAME ${versionedJarName} ${runtime})
-  install(FILES ${out}/${jarName} DESTINATION ${MORVANT_INSTALL_JARDIR} ${runtime})
+  install(FILES ${jar} DESTINATION ${MORVANT_INSTALL_JARDIR} RENAME ${versionedJarName} ${java})
+  install(FILES ${out}/${jarName} DESTINATION ${MORVANT_INSTALL_JARDIR} ${java})
+
+  # The jar as a Maven artifact in Debian's repository layout: the POM under the version and
+  # again under the version "debian" that Debian's own Maven builds ask for, each beside a link
+  # to the versioned jar.
+  string(REPLACE "." "/" groupPath ${MORVANT_MAVEN_GROUP})
+  get_filename_component(artifact ${jarName} NAME_WE)
+  foreach(pomVersion IN ITEMS ${PROJECT_VERSION} debian)
+    set(artifactDir ${CMAKE_INSTALL_DATADIR}/maven-repo/${groupPath}/${artifact}/${pomVersion})
+    file(RELATIVE_PATH jarLink /root/${artifactDir}
+         /root/${MORVANT_INSTALL_JARDIR}/${versionedJarName})
+    set(pomOut ${out}/maven/${pomVersion})
+    configure_file(packaging/morvant.pom.in ${pomOut}/${artifact}-${pomVersion}.pom @ONLY)
+    file(CREATE_LINK ${jarLink} ${pomOut}/${artifact}-${pomVersion}.jar SYMBOLIC)
+    install(FILES ${pomOut}/${artifact}-${pomVersion}.pom ${pomOut}/${artifact}-${pomVersion}.jar
+            DESTINATION ${artifactDir} ${java})
+  endforeach()
 
   # pkg-config: jni.h and its machine-dependent half (include/linux) from java_home.
   if(arg_PREFIX)
@@ -119,9 +140,10 @@ function(morvant_install_layout name)
   if(NOT TARGET morvant_player)
     return()
   endif()
-  # The player's command finds its jars and libraries from its own place, so a
-  # layout works wherever it is unpacked.
-  set(privateDir ${arg_LIBDIR}/morvant-player)
+  # The engine library in the project's own directory, where any Java program
+  # loads it by path; the player's command finds its jars and libraries from its
+  # own place, so a layout works wherever it is unpacked.
+  set(engineDir ${arg_LIBDIR}/morvant)
   set(playerJarDir ${CMAKE_INSTALL_DATADIR}/morvant-player)
   file(RELATIVE_PATH launcherToPrefix /root/${CMAKE_INSTALL_BINDIR} /root)
   string(REGEX REPLACE "/$" "" launcherToPrefix ${launcherToPrefix})
@@ -130,10 +152,10 @@ function(morvant_install_layout name)
   set(launcherPlayerJar ${playerJarDir}/${playerJarName})
   set(launcherJar ${MORVANT_INSTALL_JARDIR}/${jarName})
   set(launcherLibrary ${arg_JNIDIR}/$<TARGET_FILE_NAME:morvant>)
-  set(launcherEngine ${privateDir}/$<TARGET_FILE_NAME:morvant-engine>)
+  set(launcherEngine ${engineDir}/$<TARGET_FILE_NAME:morvant-engine>)
   configure_file(packaging/morvant-play.in ${out}/morvant-play.in @ONLY)
   file(GENERATE OUTPUT ${out}/morvant-play INPUT ${out}/morvant-play.in)
-  install(TARGETS morvant-engine LIBRARY DESTINATION ${privateDir} ${player})
+  install(TARGETS morvant-engine LIBRARY DESTINATION ${engineDir} ${engine})
   install(FILES ${playerJar} DESTINATION ${playerJarDir} ${player})
   install(PROGRAMS ${out}/morvant-play DESTINATION ${CMAKE_INSTALL_BINDIR} ${player})
   if(MORVANT_PLAY_MANUAL)
@@ -164,4 +186,6 @@ if(TARGET morvant_player)
   endif()
 endif()
 
+# The Maven coordinates of the jar: this group, the jar's name, the project's version.
+set(MORVANT_MAVEN_GROUP org.tessaline)
 morvant_install_layout(prefix LIBDIR ${CMAKE_INSTALL_LIBDIR} JNIDIR ${CMAKE_INSTALL_LIBDIR})

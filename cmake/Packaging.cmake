@@ -1,11 +1,13 @@
 # Binary packages with CPack (scripts/package makes them; packaging/README.md):
 #   Linux: Debian packages from the components of a Debian layout, which a
 #          plain `cmake --install` leaves out:
-#            libmorvant        the library in /usr/lib/<triplet>/jni (on the JDK's
-#                              default java.library.path) and /usr/share/java/morvant.jar
-#            libmorvant-dev    headers, pkg-config file, CMake package
-#            morvant-player    /usr/bin/morvant-play, its jar in /usr/share/morvant-player,
-#                              the adapter in /usr/lib/<triplet>/morvant-player
+#            libmorvant-jni         the library in /usr/lib/<triplet>/jni (on the JDK's
+#                                   default java.library.path)
+#            libmorvant-java        (all) /usr/share/java/morvant-<version>.jar, morvant.jar,
+#                                   the POM in /usr/share/maven-repo
+#            libmorvant-dev         headers, pkg-config file, CMake package
+#            libmorvant-engine-vlc  the adapter in /usr/lib/<triplet>/morvant
+#            morvant-player         /usr/bin/morvant-play, its jar in /usr/share/morvant-player
 #   Windows: a zip of the installed prefix (bin/, lib/, include/morvant/, the CMake package),
 #            for i686 or x86_64.
 # Every name carries the project's version.
@@ -47,39 +49,64 @@ set(_morvant_changelog ${PROJECT_BINARY_DIR}/install/debian/changelog)
 configure_file(packaging/changelog.in ${_morvant_changelog} @ONLY)
 execute_process(COMMAND gzip -9nf ${_morvant_changelog} COMMAND_ERROR_IS_FATAL ANY)
 
-# morvant_debian_package(<part> <package> SECTION <s> [DEPENDS <d>] SUMMARY <line>
-#                        DESCRIPTION <text>): the package of component debian_<part>, with
-# dependencies beyond those of its shared libraries, and its copyright and changelog.
+# morvant_debian_package(<part> <package> SECTION <s> [ARCHITECTURE all] [DEPENDS <d>]
+#                        [TAKES_OVER <older package>...] SUMMARY <line> DESCRIPTION <text>):
+# the package of component debian_<part>, with dependencies beyond those of its shared
+# libraries, and its copyright and changelog. TAKES_OVER: packages of an older release whose
+# files it now holds (Replaces and Breaks them before this version; tests/package checks the
+# list against the 1.0.0 packages' files).
 macro(morvant_debian_package part package)
-  cmake_parse_arguments(_pkg "" "SECTION;DEPENDS;SUMMARY;DESCRIPTION" "" ${ARGN})
+  cmake_parse_arguments(_pkg "" "SECTION;ARCHITECTURE;DEPENDS;SUMMARY;DESCRIPTION" "TAKES_OVER"
+                        ${ARGN})
   string(TOUPPER debian_${part} _pkg_component)
   list(APPEND CPACK_COMPONENTS_ALL debian_${part})
   set(CPACK_DEBIAN_${_pkg_component}_PACKAGE_NAME ${package})
   set(CPACK_DEBIAN_${_pkg_component}_PACKAGE_SECTION ${_pkg_SECTION})
   set(CPACK_DEBIAN_${_pkg_component}_PACKAGE_DEPENDS "${_pkg_DEPENDS}")
+  if(_pkg_ARCHITECTURE)
+    set(CPACK_DEBIAN_${_pkg_component}_PACKAGE_ARCHITECTURE ${_pkg_ARCHITECTURE})
+  endif()
+  list(TRANSFORM _pkg_TAKES_OVER APPEND " (<< ${PROJECT_VERSION})")
+  list(JOIN _pkg_TAKES_OVER ", " _pkg_TAKES_OVER)
+  set(CPACK_DEBIAN_${_pkg_component}_PACKAGE_REPLACES "${_pkg_TAKES_OVER}")
+  set(CPACK_DEBIAN_${_pkg_component}_PACKAGE_BREAKS "${_pkg_TAKES_OVER}")
   set(CPACK_COMPONENT_${_pkg_component}_DESCRIPTION "${_pkg_SUMMARY}\n${_pkg_DESCRIPTION}")
   install(FILES packaging/copyright ${_morvant_changelog}.gz
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package}
           COMPONENT debian_${part} EXCLUDE_FROM_ALL)
 endmacro()
 
-morvant_debian_package(runtime libmorvant SECTION java
+morvant_debian_package(jni libmorvant-jni SECTION java TAKES_OVER libmorvant
   SUMMARY "${MORVANT_DESCRIPTION}"
   DESCRIPTION "The native library that the Tessaline media player loads into its JVM: the
 natives of org.tessaline.ihm.mediaplayer.WVLC.Morvant, which load a media
 engine library at run time and forward to it, and the JNU_ utility functions
 for any JNI code in the process. It is installed on the default library path
-of Debian's JDK, where System.loadLibrary finds it by its name, morvant. Its
-Java classes are in /usr/share/java/morvant.jar.")
+of Debian's JDK, where System.loadLibrary finds it by its name, morvant. The
+Java classes are in libmorvant-java.")
+morvant_debian_package(java libmorvant-java SECTION java ARCHITECTURE all TAKES_OVER libmorvant
+  DEPENDS "libmorvant-jni (>= ${PROJECT_VERSION})"
+  SUMMARY "Java classes of libmorvant"
+  DESCRIPTION "The classes whose natives libmorvant-jni holds,
+org.tessaline.ihm.mediaplayer.WVLC.Morvant and org.tessaline.sabrelin.Sabrelin,
+in /usr/share/java/morvant.jar, and the Maven artifact
+${MORVANT_MAVEN_GROUP}:morvant in /usr/share/maven-repo for Debian's Maven
+and Gradle builds.")
 morvant_debian_package(development libmorvant-dev SECTION libdevel
-  DEPENDS "libmorvant (= ${PROJECT_VERSION}), default-jdk-headless"
+  DEPENDS "libmorvant-jni (= ${PROJECT_VERSION}), default-jdk-headless"
   SUMMARY "development files for libmorvant"
   DESCRIPTION "Headers (<morvant/jnu.h>, <morvant/engine.h>), the pkg-config file morvant.pc
 and the CMake package morvant (imported target morvant::morvant) for JNI code
 that calls the JNU_ functions of libmorvant, and for engine libraries.")
 if(TARGET morvant_player)
+  morvant_debian_package(engine libmorvant-engine-vlc SECTION libs DEPENDS "vlc-plugin-base"
+    SUMMARY "media engine for libmorvant on libvlc"
+    DESCRIPTION "The engine library on libvlc 3 that a Java program hands the natives of
+org.tessaline.ihm.mediaplayer.WVLC.Morvant (VLC_LoadLibrary) by its path,
+/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/morvant/libmorvant-engine.so.")
   morvant_debian_package(player morvant-player SECTION sound
-    DEPENDS "libmorvant (= ${PROJECT_VERSION}), vlc-plugin-base, \
+    DEPENDS "libmorvant-jni (= ${PROJECT_VERSION}), libmorvant-java (= ${PROJECT_VERSION}), \
+libmorvant-engine-vlc (= ${PROJECT_VERSION}), \
 default-jre-headless (>= 2:1.17) | java17-runtime-headless"
     SUMMARY "command-line media player on libmorvant and libvlc"
     DESCRIPTION "morvant-play plays files and URLs through the Java side of libmorvant and an
