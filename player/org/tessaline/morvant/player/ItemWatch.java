@@ -68,6 +68,7 @@ final class ItemWatch {
             if (state == Engine.STATE_ERROR) return end(Outcome.Kind.FAILED, failure());
             if (length > 0) lengthMs = length;
             if (playing == 0) {
+                if (Thread.currentThread().isInterrupted()) return end(Outcome.Kind.INTERRUPTED, "interrupted");
                 if (state != Engine.STATE_ENDED) return end(Outcome.Kind.FAILED, "stopped before its end");
                 finish(volume);
                 return new Outcome(Outcome.Kind.PLAYED, null);
@@ -102,8 +103,9 @@ final class ItemWatch {
         int itemError = Morvant.VLC_VariableGet(object, "item-error");
         if (status >= 400) return "HTTP status " + status;
         if (socketError > 0) return Engine.describeSocketError(socketError);
-        if (itemError > 0) return Engine.describe(-itemError);
-        return "the engine could not play it";
+        // The engine's own reason, unless it gave none (E_ENGINE).
+        if (itemError > 0 && -itemError != Engine.E_ENGINE) return Engine.describe(-itemError);
+        return "the engine could not open it";
     }
 
     private void show(int timeMs, int volume) {

@@ -160,8 +160,13 @@ public final class Player {
             err.println("morvant-play: cannot create an engine object: " + Engine.describe(object));
             return EXIT_SETUP;
         }
-        // Ctrl-C: stop the engine's playback before the virtual machine goes away.
-        Thread stopper = new Thread(() -> Morvant.VLC_Stop(object), "morvant-play-stop");
+        // Ctrl-C: stop the engine's playback before the virtual machine goes away, and tell the
+        // watch that the stop is no failure of the item's.
+        Thread main = Thread.currentThread();
+        Thread stopper = new Thread(() -> {
+            main.interrupt();
+            Morvant.VLC_Stop(object);
+        }, "morvant-play-stop");
         Runtime.getRuntime().addShutdownHook(stopper);
         try {
             return play(object, media, sampleName, realOutput, verbose, volume);
@@ -249,7 +254,9 @@ public final class Player {
                 case ENGINE_FAILED:
                     err.println("morvant-play: " + outcome.reason());
                     return EXIT_SETUP;
-                default:  // STALLED, INTERRUPTED
+                case INTERRUPTED:
+                    return EXIT_INTERRUPTED;
+                default:  // STALLED
                     err.println("morvant-play: " + outcome.reason() + "; giving up");
                     return EXIT_STALLED;
             }

@@ -19,10 +19,17 @@ import org.junit.jupiter.api.Tag;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.function.Executable;
 import org.junit.jupiter.api.io.TempDir;
+import org.junit.jupiter.api.parallel.Execution;
+import org.junit.jupiter.api.parallel.ExecutionMode;
 import org.tessaline.morvant.e2e.TestMedia.Format;
 import org.tessaline.morvant.player.ToneWav;
 
-/** What the player counts and concludes, and the reason in each of its errors. */
+/**
+ * What the player counts and concludes, and the reason in each of its errors. The tests run
+ * side by side where their group runs in parallel (each player is a process of its own, in a
+ * folder of its test's).
+ */
+@Execution(ExecutionMode.CONCURRENT)
 class PlayerVerdictTest {
     static final String FULL_BAR = "[##############################] ";
 
