@@ -27,7 +27,9 @@ record PlayerRun(int status, String out, String err) {
         Process p = start(dir, args);
         if (!p.waitFor(RUN_LIMIT_S, TimeUnit.SECONDS)) {
             p.destroyForcibly().waitFor(5, TimeUnit.SECONDS);
-            throw new AssertionError("the player did not finish within " + RUN_LIMIT_S + " s: " + List.of(args));
+            throw new AssertionError("the player did not finish within " + RUN_LIMIT_S + " s: " + List.of(args)
+                                     + "\nit printed:\n" + Files.readString(dir.resolve("out.txt"))
+                                     + Files.readString(dir.resolve("err.txt")));
         }
         return finished(dir, p);
     }
