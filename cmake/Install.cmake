@@ -170,11 +170,13 @@ if(TARGET morvant_player)
     set(MORVANT_PLAY_MANUAL ${PROJECT_BINARY_DIR}/install/morvant-play.1.gz)
     get_target_property(_morvant_player_dir morvant_player BINARY_DIR)
     get_target_property(_morvant_player_jar morvant_player JAR_FILE)
+    # Dated by SOURCE_DATE_EPOCH (cmake/Reproducible.cmake).
     add_custom_command(OUTPUT ${MORVANT_PLAY_MANUAL}
-      COMMAND ${MORVANT_HELP2MAN} --no-info --name "plays media through libmorvant and libvlc"
-              --output=morvant-play.1 ${_morvant_player_dir}/morvant-play
+      COMMAND ${MORVANT_DATED_COMMAND} ${MORVANT_HELP2MAN} --no-info
+              --name "plays media through libmorvant and libvlc" --output=morvant-play.1
+              ${_morvant_player_dir}/morvant-play
       COMMAND gzip -9nf morvant-play.1
-      DEPENDS morvant_player ${_morvant_player_jar}
+      DEPENDS morvant_player ${_morvant_player_jar} ${MORVANT_DATE_STAMP}
       WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/install
       COMMENT "Writing the manual page of morvant-play"
       VERBATIM)

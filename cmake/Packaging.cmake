@@ -16,12 +16,15 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Tessaline")
 set(CPACK_PACKAGE_CONTACT "morvant developers <morvant@tessaline.org>")
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
-set(CPACK_STRIP_FILES ON)
+# The date of every archive and its members (cmake/Reproducible.cmake), for cpack's own process.
+set(CPACK_MORVANT_SOURCE_DATE_EPOCH "${MORVANT_SOURCE_DATE_EPOCH}")
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_dated.cmake)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
+  set(CPACK_STRIP_FILES ON)
   set(CPACK_PACKAGE_FILE_NAME morvant-${PROJECT_VERSION}-windows-${CMAKE_SYSTEM_PROCESSOR})
   include(CPack)
   return()
@@ -38,6 +41,13 @@ morvant_install_layout(debian EXCLUDE_FROM_ALL COMPONENT_PREFIX debian_
   JAVA_HOME /usr/lib/jvm/default-java)
 
 set(CPACK_GENERATOR DEB)
+# Each package with ELF files gets a -dbgsym package of their debug information under
+# /usr/lib/debug/.build-id/, and ships them stripped with a link to it (CPack strips them itself:
+# CPACK_STRIP_FILES would leave no debug information to split off). debug_packages.cmake mends
+# what CPack writes into the debug packages.
+set(CPACK_STRIP_FILES OFF)
+set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debug_packages.cmake)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -72,7 +72,9 @@ function(morvant_windows_exports target)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DEXPORTS=${def} -DOUTPUT=${import_def} -P ${derive}
     COMMAND ${MORVANT_DLLTOOL} --input-def ${import_def} --dllname $<TARGET_FILE_NAME:${target}>
-            --output-lib $<TARGET_LINKER_FILE:${target}>
+            --output-lib $<TARGET_LINKER_FILE_NAME:${target}>
+    # dlltool names the library's members and symbols after the path it writes: no build path.
+    WORKING_DIRECTORY $<TARGET_LINKER_FILE_DIR:${target}>
     VERBATIM)
 endfunction()
 

@@ -8,7 +8,8 @@
 #                directories and version
 # MODE upgrade   each package's Replaces and Breaks name exactly the older packages (OLD: their
 #                file lists) that held one of its files under another package name
-# MODE lintian   lintian reports no error and no missing hardening on any package
+# MODE lintian   lintian reports no error and no missing hardening on any package or debug
+#                package
 # MODE player    the unpacked morvant-play runs: --version, then the tone, headless
 # MODE path      DIR is on the default java.library.path of JAVA
 cmake_minimum_required(VERSION 3.20)
@@ -179,7 +180,8 @@ elseif(MODE STREQUAL "upgrade")
 elseif(MODE STREQUAL "lintian")
   # Exit status 1 also for warnings: what fails are the E: lines, and at any level a tag of
   # missing hardening.
-  execute_process(COMMAND ${LINTIAN} -I --tag-display-limit 0 ${debs}
+  file(GLOB ddebs ${WORK_DIR}/*.ddeb)
+  execute_process(COMMAND ${LINTIAN} -I --tag-display-limit 0 ${debs} ${ddebs}
                   OUTPUT_VARIABLE out ERROR_VARIABLE out)
   message(STATUS "lintian:\n${out}")
   if(out MATCHES "(^|\n)E: ")
