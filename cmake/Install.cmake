@@ -158,34 +158,13 @@ function(morvant_install_layout name)
   install(TARGETS morvant-engine LIBRARY DESTINATION ${engineDir} ${engine})
   install(FILES ${playerJar} DESTINATION ${playerJarDir} ${player})
   install(PROGRAMS ${out}/morvant-play DESTINATION ${CMAKE_INSTALL_BINDIR} ${player})
-  if(MORVANT_PLAY_MANUAL)
-    install(FILES ${MORVANT_PLAY_MANUAL} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 ${player})
+  if(COMMAND morvant_play_manual)
+    morvant_play_manual(${name} ${out} "${arg_PREFIX}" ${player})
   endif()
 endfunction()
 
-# The player's manual page, made by help2man from morvant-play --help and --version.
 if(TARGET morvant_player)
-  find_program(MORVANT_HELP2MAN help2man)
-  if(MORVANT_HELP2MAN)
-    set(MORVANT_PLAY_MANUAL ${PROJECT_BINARY_DIR}/install/morvant-play.1.gz)
-    get_target_property(_morvant_player_dir morvant_player BINARY_DIR)
-    get_target_property(_morvant_player_jar morvant_player JAR_FILE)
-    # Dated by SOURCE_DATE_EPOCH (cmake/Reproducible.cmake).
-    add_custom_command(OUTPUT ${MORVANT_PLAY_MANUAL}
-      COMMAND ${MORVANT_DATED_COMMAND} ${MORVANT_HELP2MAN} --no-info
-              --name "plays media through libmorvant and libvlc" --output=morvant-play.1
-              ${_morvant_player_dir}/morvant-play
-      COMMAND gzip -9nf morvant-play.1
-      DEPENDS morvant_player ${_morvant_player_jar} ${MORVANT_DATE_STAMP}
-      WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/install
-      COMMENT "Writing the manual page of morvant-play"
-      VERBATIM)
-    add_custom_target(morvant_play_manual ALL DEPENDS ${MORVANT_PLAY_MANUAL})
-    unset(_morvant_player_dir)
-    unset(_morvant_player_jar)
-  else()
-    message(STATUS "help2man not found: no manual page for morvant-play")
-  endif()
+  include(cmake/PlayManual.cmake)
 endif()
 
 # The Maven coordinates of the jar: this group, the jar's name, the project's version.

@@ -12,6 +12,10 @@
 #                package
 # MODE player    the unpacked morvant-play runs: --version, then the tone, headless
 # MODE path      DIR is on the default java.library.path of JAVA
+# MODE manual    the unpacked manual page of morvant-play: its sections; the options and exit
+#                statuses of its --help; JAVA_HOME and each system property that the player's
+#                sources (PLAYER_DIR) read; files that the packages hold; examples with its
+#                options
 cmake_minimum_required(VERSION 3.20)
 
 include(${CMAKE_CURRENT_LIST_DIR}/../step.cmake)
@@ -212,6 +216,8 @@ elseif(MODE STREQUAL "path")
   if(NOT DIR IN_LIST entries)
     message(FATAL_ERROR "${DIR} is not on ${JAVA}'s java.library.path: ${entries}")
   endif()
+elseif(MODE STREQUAL "manual")
+  include(${CMAKE_CURRENT_LIST_DIR}/manual.cmake)
 else()
   message(FATAL_ERROR "debian.cmake: unknown MODE '${MODE}'")
 endif()

@@ -1,0 +1,175 @@
+#!/usr/bin/env bash
+# The shell command blocks of the READMEs, run as written on a Debian machine where JAVA_HOME
+# is not set, against the Debian packages unpacked (dpkg -x) in place of installed:
+#
+#   readme_commands.sh SOURCE_DIR DEBS_DIR WORK_DIR C_SOURCE
+#
+# - No command needs JAVA_HOME. A line with a placeholder (<...>, /path/to) is left aside.
+# - Each "apt install ./build/package/FILE.deb ..." names packages that the build makes, with
+#   each of them that another one it names depends on. They are unpacked into the block's own
+#   root, and the block's later commands that they install (morvant-play --version) run there.
+# - Each consumer build (cc ..., pkg-config ...) runs in a folder holding the C file it names
+#   (C_SOURCE copied), against a root holding every package that the READMEs install: the
+#   packages' /usr stands for the system's, and the host's JDKs for default-jdk-headless.
+# - Every option that README.md gives scripts/play or morvant-play is one that the installed
+#   morvant-play --help lists.
+set -euo pipefail
+unset JAVA_HOME
+source_dir=$1 debs_dir=$2 work=$3 c_source=$4
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+# Runs a README line in sh after a prelude, its output shown; the status is the line's.
+run() {  # folder, prelude, line, environment assignments...
+    local where=$1 prelude=$2 line=$3
+    shift 3
+    echo "\$ $line    (in $where)"
+    (cd "$where" && env "$@" sh -c "$prelude$line" 2>&1) | sed 's/^/    /'
+    return "${PIPESTATUS[0]}"
+}
+
+rm -rf "$work"
+mkdir -p "$work"
+
+# Every ```sh block of the READMEs as "file<TAB>block<TAB>line": continued lines joined,
+# comments left out.
+mapfile -t readmes < <(cd "$source_dir" && ls README.md */README.md */*/README.md 2>/dev/null |
+                       grep -v '^build')
+lines=$(cd "$source_dir" && awk '
+    FNR == 1 { fence = ""; joined = "" }
+    /^```/ {
+        if (fence != "") { fence = "" } else { fence = substr($0, 4); if (fence == "") fence = "text"; n++ }
+        next
+    }
+    fence == "sh" {
+        line = joined $0
+        if (line ~ /\\$/) { joined = substr(line, 1, length(line) - 1); next }
+        joined = ""
+        sub(/(^|[ \t]+)#.*$/, "", line)
+        if (line !~ /^[ \t]*$/) print FILENAME "\t" n "\t" line
+    }' "${readmes[@]}")
+
+# Our packages: Package field -> file.
+declare -A deb_of
+for deb in "$debs_dir"/*.deb; do
+    deb_of[$(dpkg-deb -f "$deb" Package)]=$deb
+done
+
+declare -A installed_all   # every package file that an install line names
+declare -a consumer_lines
+block_root=
+last_block=
+while IFS=$'\t' read -r file block line; do
+    where="$file, block $block"
+    if [[ $line =~ \<[^\>]+\>|/path/to ]]; then
+        continue
+    fi
+    if [[ $line == *'$JAVA_HOME'* || $line == *'${JAVA_HOME'* ]]; then
+        fail "$where needs JAVA_HOME, which a Debian machine does not set: $line"
+        continue
+    fi
+    if [ "$file/$block" != "$last_block" ]; then
+        last_block="$file/$block"
+        block_root=
+    fi
+    command=${line#sudo }
+    read -r -a words <<<"$command"
+    if [[ "${words[0]} ${words[1]-}" =~ ^apt(-get)?\ install$ ]]; then
+        names=()
+        for word in "${words[@]:2}"; do
+            [[ $word == *.deb ]] || continue
+            name=$(basename "$word")
+            if [ ! -f "$debs_dir/$name" ]; then
+                fail "$where installs $word, which the build does not make (it makes:" \
+                     "$(cd "$debs_dir" && echo *.deb))"
+                continue
+            fi
+            names+=("$(dpkg-deb -f "$debs_dir/$name" Package)")
+            installed_all[$name]=1
+        done
+        # apt installs a local file's dependencies from the archive only: ours must be named.
+        for package in "${names[@]}"; do
+            depends=$(dpkg-deb -f "${deb_of[$package]}" Depends)
+            IFS=',' read -r -a groups <<<"$depends"
+            for group in "${groups[@]}"; do
+                need=$(echo "$group" | sed 's/^ *//; s/[ (].*//')
+                if [ -n "${deb_of[$need]-}" ] && [[ " ${names[*]} " != *" $need "* ]]; then
+                    fail "$where installs $package without $need, which it depends on: $line"
+                fi
+            done
+        done
+        [ -n "$block_root" ] || block_root=$(mktemp -d "$work/block.XXXX")
+        for package in "${names[@]}"; do
+            dpkg -x "${deb_of[$package]}" "$block_root"
+        done
+        echo "\$ $line    ($where: unpacked ${names[*]})"
+    elif [[ ${words[0]} == cc || ${words[0]} == gcc || ${words[0]} == pkg-config ]]; then
+        consumer_lines+=("$where"$'\t'"$line")
+    elif [ -n "$block_root" ] && [ -x "$block_root/usr/bin/${words[0]}" ]; then
+        run "$work" "" "$line" PATH="$block_root/usr/bin:$PATH" ||
+            fail "$where: '$line' failed with the packages it installs"
+    fi
+done <<<"$lines"
+
+# The tree that the README's installs make, with the JDK that libmorvant-dev depends on.
+root=$work/root
+mkdir -p "$root/usr/lib"
+for name in "${!installed_all[@]}"; do
+    dpkg -x "$debs_dir/$name" "$root"
+done
+ln -s /usr/lib/jvm "$root/usr/lib/jvm"
+triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -dumpmachine)
+# The compiler of a consumer build sees the root's /usr as /usr: its headers in the default
+# search path, its directories in place of the ones named.
+compilers='
+for c in cc gcc; do
+    eval "$c() { _compile $c \"\$@\"; }"
+done
+_compile() {
+    compiler=$1
+    shift
+    for arg do
+        shift
+        case $arg in
+            -I/usr/* | -L/usr/*) arg="${arg%%/usr/*}$ROOT${arg#-?}" ;;
+        esac
+        set -- "$@" "$arg"
+    done
+    command "$compiler" -isystem "$ROOT/usr/include" "$@"
+}
+'
+consumer=$work/consumer
+mkdir -p "$consumer"
+for entry in "${consumer_lines[@]}"; do
+    where=${entry%%$'\t'*}
+    line=${entry#*$'\t'}
+    for word in $line; do
+        [[ $word == *.c ]] && cp "$c_source" "$consumer/$word"
+    done
+    run "$consumer" "$compilers" "$line" ROOT="$root" PKG_CONFIG_SYSROOT_DIR="$root" \
+        PKG_CONFIG_LIBDIR="$root/usr/lib/$triplet/pkgconfig:$root/usr/share/pkgconfig" ||
+        fail "$where: '$line' failed against the installed packages"
+done
+if [ "${#consumer_lines[@]}" -eq 0 ]; then
+    fail "no consumer build (cc ..., pkg-config ...) in the READMEs"
+fi
+
+# README.md's options of the player against its --help.
+if [ -x "$root/usr/bin/morvant-play" ]; then
+    help=$("$root/usr/bin/morvant-play" --help)
+    options=$(grep -o '`\(scripts/play\|morvant-play\) [^`]*`' "$source_dir/README.md" |
+              grep -o -- '--[a-z][a-z-]*' | sort -u)
+    for option in $options; do
+        grep -q -- "^ *\(-[a-z], \)\?$option\b" <<<"$help" ||
+            fail "README.md gives the player $option, which morvant-play --help does not list"
+    done
+fi
+
+if [ "$failures" -gt 0 ]; then
+    echo "$failures failure(s)" >&2
+    exit 1
+fi
+echo "the README commands work as written"
