@@ -3,6 +3,7 @@
 # configures or installs anything (the build and package tools on PATH record any call).
 #   cmake -DSOURCE_DIR=<repo> -DWORK_DIR=<dir> -P check_script_options.cmake
 # scripts/play hands every other argument to the player, whose own usage error is status 1.
+cmake_minimum_required(VERSION 3.20)
 set(cases
   "test|--help|0" "test|-h|0" "test|--no-such-option|2" "test|--skip-windows,--bogus|2"
   "package|--help|0" "package|--no-such-option|2"
