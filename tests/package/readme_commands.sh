@@ -81,14 +81,17 @@ while IFS=$'\t' read -r file block line; do
         names=()
         for word in "${words[@]:2}"; do
             [[ $word == *.deb ]] || continue
-            name=$(basename "$word")
-            if [ ! -f "$debs_dir/$name" ]; then
+            # A file name, or a pattern of them (./libmorvant-*.deb), in the folder of the packages.
+            mapfile -t files < <(cd "$debs_dir" && compgen -G "$(basename "$word")" || true)
+            if [ "${#files[@]}" -eq 0 ]; then
                 fail "$where installs $word, which the build does not make (it makes:" \
                      "$(cd "$debs_dir" && echo *.deb))"
                 continue
             fi
-            names+=("$(dpkg-deb -f "$debs_dir/$name" Package)")
-            installed_all[$name]=1
+            for name in "${files[@]}"; do
+                names+=("$(dpkg-deb -f "$debs_dir/$name" Package)")
+                installed_all[$name]=1
+            done
         done
         # apt installs a local file's dependencies from the archive only: ours must be named.
         for package in "${names[@]}"; do
