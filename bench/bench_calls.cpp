@@ -1,6 +1,8 @@
 // The forwarding native and the by-name functions, each next to its limit:
 //   forward/{native,empty,dlsym}: VLC_Play from Java; an empty native from
 //     Java; dlsym of "VLC_Play" plus the call, from C++. Per call.
+//   forward/volumefloat: VLC_VolumeSet declared with a float value, from
+//     Java: the forwarding plus finding out how the value arrives. Per call.
 //   byname/{call,getfield,setfield}/{jnu,direct}: the JNU_ function against
 //     the same JNI call with an ID looked up once.
 #include <dlfcn.h>
@@ -34,12 +36,23 @@ jmethodID StaticMethod(JNIEnv *env, jclass cls, const char *name, const char *si
     return id;
 }
 
+// The library's export, found by name: its parameter list is the library's
+// affair.
+void *LibraryExport(const char *name) {
+    void *library = dlopen(MORVANT_LIBRARY, RTLD_NOW);
+    void *symbol = library != nullptr ? dlsym(library, name) : nullptr;
+    if (symbol == nullptr) Fail(std::string("no export ") + name);
+    return symbol;
+}
+
 void RegisterForwarding(JNIEnv *env, jclass cls) {
     JNINativeMethod natives[] = {
         {const_cast<char *>("emptyNative"), const_cast<char *>("(I)I"),
          reinterpret_cast<void *>(EmptyNative)},
+        {const_cast<char *>("VLC_VolumeSet"), const_cast<char *>("(IF)I"),
+         LibraryExport("Java_org_tessaline_ihm_mediaplayer_WVLC_Morvant_VLC_1VolumeSet")},
     };
-    if (env->RegisterNatives(cls, natives, 1) != 0) Fail("RegisterNatives failed");
+    if (env->RegisterNatives(cls, natives, 2) != 0) Fail("RegisterNatives failed");
     jstring library = env->NewStringUTF(MORVANT_LIBRARY);
     jstring engine = env->NewStringUTF(MORVANT_BENCH_ENGINE);
     const jint loaded = env->CallStaticIntMethod(
@@ -49,7 +62,8 @@ void RegisterForwarding(JNIEnv *env, jclass cls) {
     env->DeleteLocalRef(engine);
     env->DeleteLocalRef(library);
 
-    for (auto [name, method] : {std::pair{"native", "playLoop"}, std::pair{"empty", "emptyLoop"}}) {
+    for (auto [name, method] : {std::pair{"native", "playLoop"}, std::pair{"empty", "emptyLoop"},
+                                std::pair{"volumefloat", "volumeLoop"}}) {
         jmethodID loop = StaticMethod(env, cls, method, "(II)I");
         Add(std::string("forward/") + name, [cls, loop](benchmark::State &state) {
             JNIEnv *env = bench::Env();
