@@ -6,18 +6,18 @@
 // standard call pops the argument bytes it names. Where a float travels in a
 // register of its own (x86-64 System V: XMM0, AArch64: S0), the parameter
 // list names both the int register and the float one, and each native finds
-// once, through the method's signature on its class, which of them its
-// declaration fills. Elsewhere a float declaration cannot be read soundly and
-// is refused with an exception.
+// once for each class that calls it, through the native method's signature,
+// which of them its declaration fills (value_declaration.h). Elsewhere a float
+// declaration cannot be read soundly and is refused with an exception.
 //
 // These parameter lists differ from the header generated from the Java
 // declarations, which knows one declaration only: this file includes none.
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 
 #include <morvant/jnu.h>
 #include "engine_handle.h"
+#include "value_declaration.h"
 
 namespace morvant::bridge {
 namespace {
@@ -43,47 +43,8 @@ constexpr ValuePassing Passing = ValuePassing::Unreadable;
 #endif
 #endif
 
-enum Declaration : int { DeclarationUnknown, DeclaredInt, DeclaredFloat };
-
-std::atomic<int> volumeDeclaration{DeclarationUnknown};
-std::atomic<int> positionDeclaration{DeclarationUnknown};
-
-// The method's declaration, looked up on the class a static native receives
-// or on the class of the object an instance native receives. A native called
-// from C with no class at all is taken as declared int, and not remembered.
-// DeclarationUnknown when a lookup left an exception pending.
-Declaration FindDeclaration(JNIEnv *env, jobject objectOrClass, const char *name) {
-    if (objectOrClass == nullptr) return DeclaredInt;
-    jclass classClass = JNU_ClassClass(env);
-    if (classClass == nullptr) return DeclarationUnknown;
-    const bool isStatic = env->IsInstanceOf(objectOrClass, classClass);
-    jclass cls = isStatic ? static_cast<jclass>(objectOrClass) : env->GetObjectClass(objectOrClass);
-    auto lookUp = [&](const char *signature) {
-        jmethodID id = isStatic ? env->GetStaticMethodID(cls, name, signature)
-                                : env->GetMethodID(cls, name, signature);
-        // The other declaration's lookup fails with NoSuchMethodError.
-        if (id == nullptr) env->ExceptionClear();
-        return id != nullptr;
-    };
-    Declaration found = lookUp("(II)I")   ? DeclaredInt
-                        : lookUp("(IF)I") ? DeclaredFloat
-                                          : DeclaredInt;
-    if (!isStatic) env->DeleteLocalRef(cls);
-    return found;
-}
-
-Declaration DeclarationOf(JNIEnv *env, jobject objectOrClass, const char *name,
-                          std::atomic<int> &slot) {
-    // One class only can bind these natives (a library binds in one class
-    // loader): its answer holds for the life of the process.
-    const int known = slot.load(std::memory_order_relaxed);
-    if (known != DeclarationUnknown) return static_cast<Declaration>(known);
-    const Declaration found = FindDeclaration(env, objectOrClass, name);
-    if (found != DeclarationUnknown && objectOrClass != nullptr) {
-        slot.store(found, std::memory_order_relaxed);
-    }
-    return found;
-}
+DeclarationCache volumeDeclarations;
+DeclarationCache positionDeclarations;
 
 jint Bits(jfloat value) {
     std::int32_t bits;
@@ -92,12 +53,12 @@ jint Bits(jfloat value) {
 }
 
 // floatValue is what the float register held, where there is one.
-jint ForwardValue(JNIEnv *env, jobject objectOrClass, const char *name, std::atomic<int> &slot,
-                  jint object, jint intValue, jfloat floatValue) {
+jint ForwardValue(JNIEnv *env, jobject objectOrClass, const char *name,
+                  DeclarationCache &declarations, jint object, jint intValue, jfloat floatValue) {
     auto entry = EngineEntryAs<MorvantEngineObjectValueFn>(name);
     if (entry == nullptr) return EngineUnreachable;
     if constexpr (Passing == ValuePassing::OneSlot) return entry(object, intValue);
-    switch (DeclarationOf(env, objectOrClass, name, slot)) {
+    switch (DeclarationOf(env, objectOrClass, name, declarations)) {
         case DeclaredInt:
             return entry(object, intValue);
         case DeclaredFloat:
@@ -106,6 +67,11 @@ jint ForwardValue(JNIEnv *env, jobject objectOrClass, const char *name, std::ato
             }
             JNU_ThrowByName(env, "java/lang/UnsupportedOperationException",
                             "a float value cannot be read on this platform: declare it int");
+            break;
+        case DeclaredBoth:
+            // Both bind to this one export: the value's register is unknown.
+            JNU_ThrowByName(env, "java/lang/UnsupportedOperationException",
+                            "declared native with an int and with a float value: keep one");
             break;
         case DeclarationUnknown:
             break;
@@ -122,14 +88,15 @@ extern "C" {
 
 JNIEXPORT jint JNICALL MORVANT_NATIVE(VolumeSet)(JNIEnv *env, jobject objectOrClass, jint object,
                                                  MORVANT_VALUE_PARAMETERS) {
-    return ForwardValue(env, objectOrClass, "VLC_VolumeSet", morvant::bridge::volumeDeclaration,
+    return ForwardValue(env, objectOrClass, "VLC_VolumeSet", morvant::bridge::volumeDeclarations,
                         object, intValue, MORVANT_FLOAT_VALUE);
 }
 
 JNIEXPORT jint JNICALL MORVANT_NATIVE(PositionSet)(JNIEnv *env, jobject objectOrClass, jint object,
                                                    MORVANT_VALUE_PARAMETERS) {
-    return ForwardValue(env, objectOrClass, "VLC_PositionSet", morvant::bridge::positionDeclaration,
-                        object, intValue, MORVANT_FLOAT_VALUE);
+    return ForwardValue(env, objectOrClass, "VLC_PositionSet",
+                        morvant::bridge::positionDeclarations, object, intValue,
+                        MORVANT_FLOAT_VALUE);
 }
 
 }  // extern "C"

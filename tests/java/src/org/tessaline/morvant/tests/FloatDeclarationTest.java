@@ -6,11 +6,14 @@ import java.util.ArrayList;
 import java.util.List;
 import java.util.stream.IntStream;
 import org.junit.jupiter.api.Test;
+import org.tessaline.ihm.mediaplayer.WVLC.Morvant;
 
 /**
  * VLC_VolumeSet and VLC_PositionSet may be declared with an int or a float value; either way the
  * engine gets the value's 32 bits. The int declaration is the library's own class (see
- * {@link ForwardingTest}); the float one is a second Morvant class, in a child JVM.
+ * {@link ForwardingTest}); the float one is a second Morvant class, with ordinary int overloads
+ * beside its natives, in a child JVM: in place of the library's class, or in a class loader of its
+ * own beside int-declared ones.
  */
 class FloatDeclarationTest {
     /** Zero of both signs, a half, a quarter below zero, the extremes, a subnormal, infinity. */
@@ -31,6 +34,24 @@ class FloatDeclarationTest {
         }
         assertEquals(expected, r.lines().stream().filter(l -> l.startsWith("result") || l.startsWith("VLC_")).toList(),
             r.report());
+        assertEquals(0, r.exitCode(), r.report());
+        assertEquals(List.of(), r.jniWarnings(), r.report());
+    }
+
+    /** Each class's own declaration, whichever class called first, also once the first is gone. */
+    @Test
+    void eachClassFindsItsOwnDeclaration() throws Exception {
+        ChildJvm.Result r = ChildJvm.run(ChildJvm.DEFAULT_TIMEOUT, List.of(),
+            ChildJvm.classPath(DeclarationPerClassMain.class), DeclarationPerClassMain.class.getName(),
+            ChildJvm.location(Morvant.class), MorvantLibraries.path("morvant.java.float"));
+        int quarter = Float.floatToRawIntBits(DeclarationPerClassMain.QUARTER);
+        assertEquals(List.of("int class 111", "first loader collected true", "float class 111 113",
+                "float class 111 113", "own class 111 113",
+                "VLC_VolumeSet 7 " + DeclarationPerClassMain.HALF,
+                "VLC_VolumeSet 7 " + quarter, "VLC_PositionSet 7 " + quarter,
+                "VLC_VolumeSet 7 " + quarter, "VLC_PositionSet 7 " + quarter,
+                "VLC_VolumeSet 7 5", "VLC_PositionSet 7 6"),
+            r.lines().stream().filter(l -> l.matches("(int|float|own) class .*|first .*|VLC_.*")).toList(), r.report());
         assertEquals(0, r.exitCode(), r.report());
         assertEquals(List.of(), r.jniWarnings(), r.report());
     }

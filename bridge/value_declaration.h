@@ -1,0 +1,44 @@
+// Whether the Java side declares the value of VLC_VolumeSet or
+// VLC_PositionSet as an int or as a float, found once for each class that
+// calls the native.
+#ifndef MORVANT_BRIDGE_VALUE_DECLARATION_H
+#define MORVANT_BRIDGE_VALUE_DECLARATION_H
+
+#include <jni.h>
+
+#include <atomic>
+
+namespace morvant::bridge {
+
+enum Declaration : int {
+    DeclarationUnknown,  // a lookup left an exception pending
+    DeclaredInt,
+    DeclaredFloat,
+    DeclaredBoth,  // both are native: the call cannot tell which one it is
+};
+
+// One class's answer. Never freed, and its weak reference never deleted:
+// another thread may be reading it when its slot is given to another class.
+struct KnownClass {
+    jweak cls;  // weak: the answer must not keep the class's loader alive
+    bool isStatic;
+    Declaration declaration;
+};
+
+// The answers of one native, one slot per class (more classes than slots
+// are looked up on every call). Slots fill from the first on; a slot whose
+// class is gone may be taken by another class.
+constexpr int KnownClassSlots = 8;
+struct DeclarationCache {
+    std::atomic<const KnownClass *> slots[KnownClassSlots];
+};
+
+// The declaration of the native called name that runs with objectOrClass: a
+// static native's class, or an instance native's object. A native called
+// from C with no class at all is taken as declared int.
+Declaration DeclarationOf(JNIEnv *env, jobject objectOrClass, const char *name,
+                          DeclarationCache &cache);
+
+}  // namespace morvant::bridge
+
+#endif
