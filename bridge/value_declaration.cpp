@@ -108,10 +108,11 @@ void Remember(JNIEnv *env, DeclarationCache &cache, jclass key, bool isStatic,
         env->DeleteWeakGlobalRef(weak);
         return;
     }
-    *known = KnownClass{weak, isStatic, declaration};
+    *known = KnownClass{weak, isStatic, declaration, nullptr};
     for (auto &slot : cache.slots) {
         const KnownClass *current = slot.load(std::memory_order_acquire);
         while (current == nullptr || env->IsSameObject(current->cls, nullptr)) {
+            known->replaced = current;
             if (slot.compare_exchange_weak(current, known, std::memory_order_acq_rel,
                                            std::memory_order_acquire)) {
                 return;

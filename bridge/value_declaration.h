@@ -23,6 +23,7 @@ struct KnownClass {
     jweak cls;  // weak: the answer must not keep the class's loader alive
     bool isStatic;
     Declaration declaration;
+    const KnownClass *replaced;  // the answer of a class gone, which held the slot before
 };
 
 // The answers of one native, one slot per class (more classes than slots
