@@ -32,6 +32,7 @@ struct Mode {
 
 void RegisterStringBenchmarks(const Mode &mode);
 void RegisterCallBenchmarks();
+void RegisterLoadBenchmarks();  // after RegisterCallBenchmarks, which loads libmorvant
 
 }  // namespace morvant::bench
 

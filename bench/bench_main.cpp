@@ -99,6 +99,7 @@ int main(int argc, char **argv) {
         RegisterStringBenchmarks(*mode);
     } else {
         RegisterCallBenchmarks();
+        RegisterLoadBenchmarks();
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

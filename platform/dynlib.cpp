@@ -5,12 +5,16 @@
 #else
 #include <dlfcn.h>
 #include <link.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <new>
+
+#include "loader_files.h"
+#include "loader_origin.h"
 #endif
 
 namespace morvant::platform {
@@ -21,21 +25,35 @@ namespace {
 HMODULE NativeHandle(ModuleHandle module) {
     return reinterpret_cast<HMODULE>(const_cast<Module *>(module));
 }
+
+constexpr DWORD ExecutablePages =
+    PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+
+// GetProcAddress answers data exports too: only code may be called.
+bool IsCode(FARPROC address) {
+    MEMORY_BASIC_INFORMATION page;
+    if (VirtualQuery(reinterpret_cast<const void *>(address), &page, sizeof page) == 0) return false;
+    return page.State == MEM_COMMIT && (page.Protect & ExecutablePages) != 0;
+}
 }  // namespace
 #else
-// An address range of the object, one of its PT_LOAD segments in memory.
+// An address range of the object, one of its executable PT_LOAD segments in
+// memory.
 struct Segment {
     std::uintptr_t start;
     std::uintptr_t size;
 };
 
 // dlsym on a handle also searches the module's dependencies, which
-// GetProcAddress does not: an answer counts only when it lies in one of the
-// object's own segments. They are found once per module, so the check on each
-// lookup is a few comparisons, where asking the loader whose address it is
-// takes about a third of the lookup again.
+// GetProcAddress does not, and answers data symbols as well as code: an
+// answer counts only when it lies in one of the object's own executable
+// segments. They are found once per module, so the check on each lookup is a
+// few comparisons, where asking the loader whose address it is takes about a
+// third of the lookup again.
 struct Module {
     void *handle;  // dlopen's
+    dev_t device;  // the file it was loaded from
+    ino_t inode;
     const Segment *segments;
     int segmentCount;
     const Module *next;  // the module loaded before it
@@ -46,20 +64,16 @@ namespace {
 // Every module loaded so far, the last first. Never freed, like the modules.
 std::atomic<const Module *> modules{nullptr};
 
-// The loader opens and reads what it is given while it holds its own lock: a
-// FIFO (or standard input as a pipe) would block it, and with it every thread
-// that loads, looks up or starts a thread. A bare name is the loader's own
-// search of the system's directories.
-bool MayReachLoader(const char *path) {
-    if (std::strchr(path, '/') == nullptr) return true;
-    struct stat status;
-    return stat(path, &status) == 0 && S_ISREG(status.st_mode);
-}
+// Names the loader is given are never the same twice: the loader answers a
+// name it has loaded before without opening anything, and a descriptor's
+// number is taken again once closed (see DescriptorName).
+std::atomic<unsigned> loadSerial{0};
 
 struct SegmentSearch {
     const link_map *object;
     Segment *segments;
     int segmentCount;
+    bool found;
 };
 
 // Collects the segments of the object whose link map is search->object.
@@ -73,57 +87,60 @@ int CollectSegments(dl_phdr_info *info, std::size_t, void *data) {
     int loads = 0;
     for (int i = 0; i < info->dlpi_phnum; ++i) {
         const auto &header = info->dlpi_phdr[i];
-        if (header.p_type == PT_LOAD) ++loads;
+        if (header.p_type == PT_LOAD && (header.p_flags & PF_X) != 0) ++loads;
         if (header.p_type == PT_DYNAMIC) {
             same = info->dlpi_addr + header.p_vaddr == reinterpret_cast<ElfW(Addr)>(object->l_ld);
         }
     }
     if (!same) return 0;
+    search->found = true;
+    if (loads == 0) return 1;
     search->segments = new (std::nothrow) Segment[loads];
     if (search->segments == nullptr) return 1;
     for (int i = 0; i < info->dlpi_phnum; ++i) {
         const auto &header = info->dlpi_phdr[i];
-        if (header.p_type != PT_LOAD) continue;
+        if (header.p_type != PT_LOAD || (header.p_flags & PF_X) == 0) continue;
         search->segments[search->segmentCount++] = {info->dlpi_addr + header.p_vaddr,
                                                     header.p_memsz};
     }
     return 1;
 }
 
-// A new record of the module handle, or null when it cannot be made.
-Module *Describe(void *handle) {
-    SegmentSearch search{nullptr, nullptr, 0};
+// A new record of the module handle, or null when it cannot be made. An
+// object without code loads, and answers no entry point.
+Module *Describe(void *handle, const CheckedFile &file) {
+    SegmentSearch search{nullptr, nullptr, 0, false};
     link_map *object = nullptr;
     if (dlinfo(handle, RTLD_DI_LINKMAP, &object) != 0 || object == nullptr) return nullptr;
     search.object = object;
     dl_iterate_phdr(CollectSegments, &search);
-    if (search.segmentCount == 0) {
-        delete[] search.segments;
-        return nullptr;
-    }
-    auto *module = new (std::nothrow) Module{handle, search.segments, search.segmentCount, nullptr};
+    if (!search.found || (search.segments == nullptr && search.segmentCount != 0)) return nullptr;
+    auto *module = new (std::nothrow)
+        Module{handle, file.device, file.inode, search.segments, search.segmentCount, nullptr};
     if (module == nullptr) delete[] search.segments;
     return module;
 }
 
-const Module *Find(const Module *from, void *handle) {
+// The record of the module loaded from file, or of handle; null for neither.
+const Module *Find(const Module *from, void *handle, const CheckedFile &file) {
     for (; from != nullptr; from = from->next) {
         if (from->handle == handle) return from;
+        if (from->device == file.device && from->inode == file.inode) return from;
     }
     return nullptr;
 }
 
 // The record of handle: the one made at its first load, or a new one.
-ModuleHandle Recorded(void *handle) {
+ModuleHandle Recorded(void *handle, const CheckedFile &file) {
     Module *fresh = nullptr;
     const Module *head = modules.load(std::memory_order_acquire);
     for (;;) {
-        if (const Module *known = Find(head, handle)) {
+        if (const Module *known = Find(head, handle, file)) {
             if (fresh != nullptr) delete[] fresh->segments;
             delete fresh;
             return known;
         }
-        if (fresh == nullptr && (fresh = Describe(handle)) == nullptr) return nullptr;
+        if (fresh == nullptr && (fresh = Describe(handle, file)) == nullptr) return nullptr;
         fresh->next = head;
         // Release: a thread that reaches the record through the list, or
         // through a handle published after this, sees it whole.
@@ -132,6 +149,53 @@ ModuleHandle Recorded(void *handle) {
             return fresh;
         }
     }
+}
+
+// The name under which the loader opens the file on fd: the descriptor
+// itself in /proc, so that the file checked is the file loaded whatever its
+// path names by now. It is spelled anew each time, "./" and "/" for the bits
+// of this copy's serial number and, first, of its address: the test programs
+// hold a copy of this layer beside the library's.
+void DescriptorName(int fd, char (&name)[PathRoom]) {
+    int used = std::snprintf(name, sizeof name, "/proc/self/fd/");
+    const auto spell = [&](std::uintmax_t bits, int count) {
+        for (int i = 0; i < count; ++i, bits >>= 1) {
+            used += std::snprintf(name + used, sizeof name - used, "%s", (bits & 1) != 0 ? "./" : "/");
+        }
+    };
+    const unsigned serial = loadSerial.fetch_add(1, std::memory_order_relaxed);
+    spell(reinterpret_cast<std::uintptr_t>(&loadSerial), 8 * sizeof(std::uintptr_t));
+    spell(serial, 8 * sizeof serial);
+    std::snprintf(name + used, sizeof name - used, "%d", fd);
+}
+
+// Loads a checked file, first the dependencies that its run path finds
+// through $ORIGIN (which the loader would look for in /proc/self/fd).
+constexpr int MaxDependencyDepth = 8;
+
+ModuleHandle LoadChecked(const CheckedFile &file, const char *path, int depth) {
+    if (const Module *known = Find(modules.load(std::memory_order_acquire), nullptr, file)) {
+        return known;
+    }
+    const int readable = ReopenForReading(file);
+    if (readable < 0) return nullptr;
+    if (depth < MaxDependencyDepth) {
+        char origin[PathRoom];
+        const char *slash = std::strrchr(path, '/');
+        const int length = slash == nullptr ? 1 : slash == path ? 1 : static_cast<int>(slash - path);
+        std::snprintf(origin, sizeof origin, "%.*s", length, slash == nullptr ? "." : path);
+        LoadOriginDependencies(readable, origin, depth,
+                               [](const CheckedFile &dependency, const char *at, int level) {
+                                   LoadChecked(dependency, at, level);
+                               });
+    }
+    char name[PathRoom];
+    DescriptorName(readable, name);
+    // RTLD_NOW: a library with unresolved dependencies fails here, as it
+    // does on Windows, rather than at the first call into it.
+    void *handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    close(readable);
+    return handle != nullptr ? Recorded(handle, file) : nullptr;
 }
 
 bool Holds(const Module &module, const void *address) {
@@ -152,18 +216,25 @@ ModuleHandle LoadModule(const char *path) noexcept {
 #if defined(_WIN32)
     return reinterpret_cast<ModuleHandle>(LoadLibraryA(path));
 #else
-    if (!MayReachLoader(path)) return nullptr;
-    // RTLD_NOW: a library with unresolved dependencies fails here, as it
-    // does on Windows, rather than at the first call into it.
-    void *handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    return handle != nullptr ? Recorded(handle) : nullptr;
+    // The loader would replace a token with a folder of its own choosing:
+    // the file checked would not be the file loaded.
+    if (HoldsDynamicToken(path)) return nullptr;
+    CheckedFile file;
+    char found[PathRoom];
+    const bool opened = std::strchr(path, '/') != nullptr ? OpenRegular(path, &file)
+                                                          : SearchLibrary(path, &file, found);
+    if (!opened) return nullptr;
+    ModuleHandle module = LoadChecked(file, std::strchr(path, '/') != nullptr ? path : found, 0);
+    Close(&file);
+    return module;
 #endif
 }
 
 void *FindSymbol(ModuleHandle module, const char *name) noexcept {
     if (module == nullptr) return nullptr;
 #if defined(_WIN32)
-    return reinterpret_cast<void *>(GetProcAddress(NativeHandle(module), name));
+    FARPROC symbol = GetProcAddress(NativeHandle(module), name);
+    return symbol != nullptr && IsCode(symbol) ? reinterpret_cast<void *>(symbol) : nullptr;
 #else
     void *symbol = dlsym(module->handle, name);
     return symbol != nullptr && Holds(*module, symbol) ? symbol : nullptr;

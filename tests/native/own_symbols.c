@@ -2,7 +2,8 @@
  * A library with an exported symbol in each of its segments (code, read-only
  * data, data, zeroed data) and an indirect function, linked against the
  * recording engine, whose exports dlsym on this library's handle finds as
- * well: the platform layer must answer the first and none of the second.
+ * well: the platform layer must answer the code and the indirect function,
+ * and none of the data or of the dependency's exports.
  */
 #define OWN __attribute__((visibility("default")))
 

@@ -1,5 +1,5 @@
-// The platform layer's lookup: a module's own symbols, wherever they lie in
-// it, and none of its dependencies', for each copy of a library loaded.
+// The platform layer's lookup: a module's own code, and none of its data or
+// of its dependencies' symbols, for each copy of a library loaded.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -16,13 +16,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Code, read-only data, data, zeroed data and an indirect function.
-constexpr const char *OwnNames[] = {"OwnFunction", "OwnConstant", "OwnData", "OwnZeroed",
-                                    "OwnIndirect"};
+// Code and an indirect function: entry points.
+constexpr const char *OwnNames[] = {"OwnFunction", "OwnIndirect"};
+// Read-only data, data, zeroed data: the module's own, but no entry points.
+constexpr const char *OwnDataNames[] = {"OwnConstant", "OwnData", "OwnZeroed"};
 // The recording engine's, which dlsym reaches through the dependency.
 constexpr const char *BorrowedNames[] = {"RecLog", "VLC_Create", "VLC_Play"};
 
-// Checks every name of both tables against dlsym on the same library.
+// Checks every name of the tables against dlsym on the same library.
 void ExpectOwnSymbolsOnly(const std::string &path) {
     SCOPED_TRACE(path);
     platform::ModuleHandle module = platform::LoadModule(path.c_str());
@@ -32,6 +33,10 @@ void ExpectOwnSymbolsOnly(const std::string &path) {
     for (const char *name : OwnNames) {
         EXPECT_NE(platform::FindSymbol(module, name), nullptr) << name;
         EXPECT_EQ(platform::FindSymbol(module, name), dlsym(handle, name)) << name;
+    }
+    for (const char *name : OwnDataNames) {
+        EXPECT_NE(dlsym(handle, name), nullptr) << name;
+        EXPECT_EQ(platform::FindSymbol(module, name), nullptr) << name;
     }
     for (const char *name : BorrowedNames) {
         EXPECT_NE(dlsym(handle, name), nullptr) << name;

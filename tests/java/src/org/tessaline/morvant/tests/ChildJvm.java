@@ -12,6 +12,7 @@ import java.time.Duration;
 import java.util.ArrayList;
 import java.util.LinkedHashSet;
 import java.util.List;
+import java.util.Map;
 import java.util.Set;
 import java.util.concurrent.TimeUnit;
 import org.tessaline.ihm.mediaplayer.WVLC.Morvant;
@@ -68,6 +69,13 @@ public final class ChildJvm {
 
     public static Result run(Duration timeout, List<String> jvmArgs, List<String> classPath, String mainClass,
             String... args) throws IOException, InterruptedException {
+        return run(timeout, jvmArgs, classPath, null, Map.of(), mainClass, args);
+    }
+
+    /** As above, in the working folder given (null: this JVM's), with variables added to the environment. */
+    public static Result run(Duration timeout, List<String> jvmArgs, List<String> classPath, Path folder,
+            Map<String, String> environment, String mainClass, String... args)
+            throws IOException, InterruptedException {
         List<String> command = new ArrayList<>();
         // A JVM of another processor starts through the launcher of its test run (an emulator, or
         // the target's own dynamic loader), named by the property; the host's starts directly.
@@ -92,8 +100,11 @@ public final class ChildJvm {
         // Output to a file: reading a pipe would wait for a child that never ends.
         Path output = Files.createTempFile("morvant-child", ".out");
         try {
-            Process child = new ProcessBuilder(command).redirectErrorStream(true)
-                .redirectOutput(output.toFile()).start();
+            ProcessBuilder builder = new ProcessBuilder(command).redirectErrorStream(true)
+                .redirectOutput(output.toFile());
+            if (folder != null) builder.directory(folder.toFile());
+            builder.environment().putAll(environment);
+            Process child = builder.start();
             boolean timedOut = false;
             try (OutputStream input = child.getOutputStream()) {
                 if (!child.waitFor(timeout.toMillis(), TimeUnit.MILLISECONDS)) {

@@ -1,0 +1,93 @@
+// VLC_LoadLibrary, each next to dlopen of the same kind of library:
+//   load/new/{native,dlopen}: a library not loaded before, a fresh copy of
+//     the bench engine each call (copied while the timer is paused);
+//   load/loaded/{native,dlopen}: the bench engine, loaded long before.
+// Per call. Nothing is unloaded: each new copy stays in the process, so the
+// new-library cases run a fixed number of calls, the same in every run (the
+// loader's list of objects grows with each).
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "bench.h"
+#include "org_tessaline_ihm_mediaplayer_WVLC_Morvant.h"
+
+namespace morvant::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+jint Load(JNIEnv *env, jstring path) {
+    return Java_org_tessaline_ihm_mediaplayer_WVLC_Morvant_VLC_1LoadLibrary(env, nullptr, path);
+}
+
+// A scratch folder for the copies, removed when the process ends.
+const fs::path &CopyFolder() {
+    static const fs::path folder = [] {
+        std::string name = (fs::temp_directory_path() / "morvant-bench-XXXXXX").string();
+        if (mkdtemp(name.data()) == nullptr) Fail("cannot make a folder for the engine copies");
+        std::atexit([] { fs::remove_all(CopyFolder()); });
+        return fs::path(name);
+    }();
+    return folder;
+}
+
+// Another file with the bench engine's bytes: a library the loader has not seen.
+std::string FreshCopy() {
+    static unsigned serial = 0;
+    fs::path copy = CopyFolder() / ("libengine-" + std::to_string(++serial) + ".so");
+    std::error_code error;
+    if (!fs::copy_file(MORVANT_BENCH_ENGINE, copy, error)) Fail("cannot copy the bench engine");
+    return copy.string();
+}
+
+constexpr int NewLibrariesPerRepetition = 100;
+
+}  // namespace
+
+void RegisterLoadBenchmarks() {
+    Add("load/new/native", [](benchmark::State &state) {
+        JNIEnv *env = bench::Env();
+        for (auto _ : state) {
+            state.PauseTiming();
+            jstring path = env->NewStringUTF(FreshCopy().c_str());
+            state.ResumeTiming();
+            if (Load(env, path) != 1) Fail("a copy of the bench engine did not load");
+            state.PauseTiming();
+            env->DeleteLocalRef(path);
+            state.ResumeTiming();
+        }
+        state.counters["calls"] = 1;
+    })->MinWarmUpTime(0)->Iterations(NewLibrariesPerRepetition);
+    Add("load/new/dlopen", [](benchmark::State &state) {
+        for (auto _ : state) {
+            state.PauseTiming();
+            const std::string path = FreshCopy();
+            state.ResumeTiming();
+            if (dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL) == nullptr) Fail("dlopen of a copy");
+        }
+        state.counters["calls"] = 1;
+    })->MinWarmUpTime(0)->Iterations(NewLibrariesPerRepetition);
+    Add("load/loaded/native", [](benchmark::State &state) {
+        JNIEnv *env = bench::Env();
+        jstring path = env->NewStringUTF(MORVANT_BENCH_ENGINE);
+        for (auto _ : state) {
+            if (Load(env, path) != 1) Fail("the bench engine did not load");
+        }
+        env->DeleteLocalRef(path);
+        state.counters["calls"] = 1;
+    });
+    Add("load/loaded/dlopen", [](benchmark::State &state) {
+        for (auto _ : state) {
+            void *handle = dlopen(MORVANT_BENCH_ENGINE, RTLD_NOW | RTLD_LOCAL);
+            if (handle == nullptr) Fail("dlopen of the bench engine");
+            benchmark::DoNotOptimize(handle);
+        }
+        state.counters["calls"] = 1;
+    });
+}
+
+}  // namespace morvant::bench

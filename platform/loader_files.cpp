@@ -1,0 +1,193 @@
+#include "loader_files.h"
+
+#include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "loader_cache.h"
+
+namespace morvant::platform {
+namespace {
+
+constexpr const char *TokenNames[] = {"ORIGIN", "LIB", "PLATFORM"};
+
+// The length of the token that starts at text (just after a '$'), or 0: the
+// name alone and not followed by a name character, or the name in braces,
+// as the loader reads it.
+std::size_t TokenLength(const char *text, const char *name) {
+    const bool braced = text[0] == '{';
+    const std::size_t length = std::strlen(name);
+    if (std::strncmp(text + braced, name, length) != 0) return 0;
+    const char next = text[braced + length];
+    if (braced) return next == '}' ? length + 2 : 0;
+    const bool nameCharacter = (next >= 'A' && next <= 'Z') || (next >= 'a' && next <= 'z') ||
+                               (next >= '0' && next <= '9') || next == '_';
+    return nameCharacter ? 0 : length;
+}
+
+bool IsFifoOrDevice(mode_t mode) {
+    return S_ISFIFO(mode) || S_ISCHR(mode) || S_ISBLK(mode);
+}
+
+// Opens path into *file: 1 a regular file, -1 a FIFO or a device, 0 nothing
+// there that a search should stop at (missing, a folder, a socket).
+int OpenEntry(const char *path, CheckedFile *file) {
+    const int fd = open(path, O_PATH | O_CLOEXEC);
+    if (fd < 0) return 0;
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const bool blocking = IsFifoOrDevice(status.st_mode);
+        close(fd);
+        return blocking ? -1 : 0;
+    }
+    *file = {fd, status.st_dev, status.st_ino};
+    return 1;
+}
+
+// Opens folder/name when it is a library the loader's search would take:
+// as OpenEntry, with a regular file of another kind counted as absent.
+int OpenCandidate(const char *folder, std::size_t folderLength, const char *name,
+                  CheckedFile *file, char (&path)[PathRoom]) {
+    const int length = std::snprintf(path, sizeof path, "%.*s%s%s", static_cast<int>(folderLength),
+                                     folder, folderLength == 0 ? "" : "/", name);
+    if (length < 0 || static_cast<std::size_t>(length) >= sizeof path) return 0;
+    const int found = OpenEntry(path, file);
+    if (found != 1) return found;
+    const int readable = ReopenForReading(*file);
+    const bool ownKind = readable >= 0 && IsOwnKindOfObject(readable);
+    if (readable >= 0) close(readable);
+    if (ownKind) return 1;
+    Close(file);
+    return 0;
+}
+
+// This object's link map: dlinfo answers for it the folders that the
+// loader searches for a dlopen made from here.
+link_map *OwnObject() {
+    Dl_info info;
+    void *object = nullptr;
+    static const int anchor = 0;
+    if (dladdr1(&anchor, &info, &object, RTLD_DL_LINKMAP) == 0) return nullptr;
+    return static_cast<link_map *>(object);
+}
+
+}  // namespace
+
+bool HoldsDynamicToken(const char *path, bool onlyOrigin) noexcept {
+    for (const char *at = std::strchr(path, '$'); at != nullptr; at = std::strchr(at + 1, '$')) {
+        for (const char *name : TokenNames) {
+            if (TokenLength(at + 1, name) != 0) return true;
+            if (onlyOrigin) break;
+        }
+    }
+    return false;
+}
+
+bool OpenRegular(const char *path, CheckedFile *file) noexcept {
+    return OpenEntry(path, file) == 1;
+}
+
+int ReopenForReading(const CheckedFile &file) noexcept {
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", file.fd);
+    return open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+}
+
+bool IsOwnKindOfObject(int fd) noexcept {
+    static const auto *own = [] {
+        Dl_info info;
+        return dladdr(reinterpret_cast<void *>(&IsOwnKindOfObject), &info) != 0
+                   ? static_cast<const ElfW(Ehdr) *>(info.dli_fbase)
+                   : nullptr;
+    }();
+    ElfW(Ehdr) header;
+    if (pread(fd, &header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) return false;
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) return false;
+    if (own == nullptr) return true;
+    return header.e_ident[EI_CLASS] == own->e_ident[EI_CLASS] &&
+           header.e_ident[EI_DATA] == own->e_ident[EI_DATA] && header.e_machine == own->e_machine;
+}
+
+int SearchFolders(const char *list, const char *origin, const char *name, CheckedFile *file,
+                  char (&path)[PathRoom], bool *viaOrigin) noexcept {
+    for (const char *entry = list; entry != nullptr && *entry != '\0';) {
+        const char *end = std::strpbrk(entry, ":;");
+        const std::size_t length = end != nullptr ? end - entry : std::strlen(entry);
+        char folder[PathRoom];
+        std::size_t used = 0;
+        bool fits = true;
+        // $ORIGIN and ${ORIGIN} become origin; an entry with another token
+        // is the loader's own to expand, and is left out here.
+        bool otherToken = false;
+        *viaOrigin = false;
+        for (std::size_t i = 0; i < length && fits; ++i) {
+            const std::size_t token = entry[i] == '$' ? TokenLength(entry + i + 1, "ORIGIN") : 0;
+            if (token != 0 && origin != nullptr) {
+                const std::size_t originLength = std::strlen(origin);
+                fits = used + originLength < sizeof folder;
+                if (fits) std::memcpy(folder + used, origin, originLength);
+                used += originLength;
+                i += token;
+                *viaOrigin = true;
+                continue;
+            }
+            if (entry[i] == '$') {
+                for (const char *name : TokenNames) {
+                    otherToken = otherToken || TokenLength(entry + i + 1, name) != 0;
+                }
+            }
+            fits = used + 1 < sizeof folder;
+            if (fits) folder[used++] = entry[i];
+        }
+        if (fits && !otherToken) {
+            // An empty entry is the current folder, as the loader has it.
+            const int found =
+                OpenCandidate(used == 0 ? "." : folder, used == 0 ? 1 : used, name, file, path);
+            if (found != 0) return found;
+        }
+        entry = end != nullptr ? end + 1 : nullptr;
+    }
+    return 0;
+}
+
+bool SearchLibrary(const char *name, CheckedFile *file, char (&path)[PathRoom]) noexcept {
+    link_map *own = OwnObject();
+    Dl_serinfo size;
+    if (own != nullptr && dlinfo(own, RTLD_DI_SERINFOSIZE, &size) == 0) {
+        auto *info = static_cast<Dl_serinfo *>(std::malloc(size.dls_size));
+        if (info == nullptr) return false;
+        *info = size;
+        int found = 0;
+        if (dlinfo(own, RTLD_DI_SERINFO, info) == 0) {
+            for (unsigned i = 0; i < info->dls_cnt && found == 0; ++i) {
+                const char *folder = info->dls_serpath[i].dls_name;
+                found = OpenCandidate(folder, std::strlen(folder), name, file, path);
+            }
+        }
+        std::free(info);
+        if (found != 0) return found == 1;
+    }
+    // The cache answers a name with full paths, several when several folders
+    // hold it (other machines' libraries among them).
+    char cached[CachedPathCount][PathRoom];
+    const int count = CachedPaths(name, cached);
+    for (int i = 0; i < count; ++i) {
+        const int found = OpenCandidate("", 0, cached[i], file, path);
+        if (found != 0) return found == 1;
+    }
+    return false;
+}
+
+void Close(CheckedFile *file) noexcept {
+    if (file->fd >= 0) close(file->fd);
+    file->fd = -1;
+}
+
+}  // namespace morvant::platform

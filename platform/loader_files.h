@@ -1,0 +1,59 @@
+// The files that the POSIX loader is given: what a path names, found and
+// checked before the loader opens it. Inside the platform layer only.
+#ifndef MORVANT_PLATFORM_LOADER_FILES_H
+#define MORVANT_PLATFORM_LOADER_FILES_H
+
+#include <sys/types.h>
+
+#include <cstddef>
+
+namespace morvant::platform {
+
+// The room for a path built here; a longer one names no library.
+constexpr std::size_t PathRoom = 4096;
+
+// True when path holds a token that the loader would replace ($ORIGIN, $LIB,
+// $PLATFORM, each also in braces). With onlyOrigin, $ORIGIN alone counts.
+bool HoldsDynamicToken(const char *path, bool onlyOrigin = false) noexcept;
+
+// A regular file, opened without blocking and without reading it
+// (O_PATH): a FIFO, a device or a folder is never opened for reading.
+struct CheckedFile {
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+// Opens path as a CheckedFile; false (nothing open) for anything but a
+// regular file, or a link to one.
+bool OpenRegular(const char *path, CheckedFile *file) noexcept;
+
+// Opens the file behind file.fd for reading, from the descriptor itself:
+// the same file, whatever its path names by now. -1 when it cannot.
+int ReopenForReading(const CheckedFile &file) noexcept;
+
+// True when the file on fd is an ELF object of this process's class, byte
+// order and machine, as the loader's search requires of what it takes.
+bool IsOwnKindOfObject(int fd) noexcept;
+
+// Looks a bare name up as the loader does: the folders that it searches for
+// this library's dlopen (LD_LIBRARY_PATH, run paths, its default folders),
+// then its cache. The first regular file of the right kind found is opened
+// into *file and its path written to path; a FIFO or device found first ends
+// the search with false.
+bool SearchLibrary(const char *name, CheckedFile *file, char (&path)[PathRoom]) noexcept;
+
+// Looks name up in the folders of a search list ("a:b:c"), with $ORIGIN
+// standing for origin (entries with it are left out when origin is null, and
+// so are entries with another token), as the loader would for a dependency.
+// Answers 1 when found, with *file open, its path in path and *viaOrigin
+// telling whether its entry held $ORIGIN; -1 when the first file of that name
+// is a FIFO or a device; 0 when the list does not hold it.
+int SearchFolders(const char *list, const char *origin, const char *name, CheckedFile *file,
+                  char (&path)[PathRoom], bool *viaOrigin) noexcept;
+
+void Close(CheckedFile *file) noexcept;
+
+}  // namespace morvant::platform
+
+#endif

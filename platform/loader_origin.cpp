@@ -1,0 +1,121 @@
+#include "loader_origin.h"
+
+#include <elf.h>
+#include <link.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace morvant::platform {
+namespace {
+
+// Bounds on what is read of an object: far beyond any real one.
+constexpr int MaxProgramHeaders = 256;
+constexpr std::size_t MaxDynamicBytes = 1 << 16;
+constexpr std::size_t MaxStringBytes = 1 << 20;
+
+bool ReadAt(int fd, void *to, std::size_t size, ElfW(Off) offset) {
+    return pread(fd, to, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
+}
+
+// The file offset of the address vaddr, through the object's loaded segments.
+bool FileOffset(const ElfW(Phdr) *headers, int count, ElfW(Addr) vaddr, ElfW(Off) *offset) {
+    for (int i = 0; i < count; ++i) {
+        const ElfW(Phdr) &h = headers[i];
+        if (h.p_type == PT_LOAD && vaddr - h.p_vaddr < h.p_filesz) {
+            *offset = h.p_offset + (vaddr - h.p_vaddr);
+            return true;
+        }
+    }
+    return false;
+}
+
+// What the loader reads of an object to find its dependencies.
+struct Dynamic {
+    char *strings = nullptr;  // the string table, NUL-terminated, owned
+    std::size_t stringsSize = 0;
+    ElfW(Dyn) *entries = nullptr;  // owned
+    std::size_t entryCount = 0;
+
+    ~Dynamic() {
+        std::free(strings);
+        std::free(entries);
+    }
+    const char *String(ElfW(Xword) offset) const {
+        return offset < stringsSize ? strings + offset : nullptr;
+    }
+    const char *Find(ElfW(Sxword) tag) const {
+        for (std::size_t i = 0; i < entryCount; ++i) {
+            if (entries[i].d_tag == tag) return String(entries[i].d_un.d_val);
+        }
+        return nullptr;
+    }
+};
+
+bool ReadDynamic(int fd, Dynamic *dynamic) {
+    ElfW(Ehdr) header;
+    if (!ReadAt(fd, &header, sizeof header, 0) || !IsOwnKindOfObject(fd)) return false;
+    if (header.e_phentsize != sizeof(ElfW(Phdr)) || header.e_phnum > MaxProgramHeaders) return false;
+    ElfW(Phdr) headers[MaxProgramHeaders];
+    const int count = header.e_phnum;
+    if (!ReadAt(fd, headers, count * sizeof(ElfW(Phdr)), header.e_phoff)) return false;
+    const ElfW(Phdr) *segment = nullptr;
+    for (int i = 0; i < count; ++i) {
+        if (headers[i].p_type == PT_DYNAMIC) segment = &headers[i];
+    }
+    if (segment == nullptr || segment->p_filesz > MaxDynamicBytes) return false;
+    dynamic->entryCount = segment->p_filesz / sizeof(ElfW(Dyn));
+    dynamic->entries = static_cast<ElfW(Dyn) *>(std::malloc(segment->p_filesz + 1));
+    if (dynamic->entries == nullptr) return false;
+    if (!ReadAt(fd, dynamic->entries, dynamic->entryCount * sizeof(ElfW(Dyn)), segment->p_offset))
+        return false;
+    ElfW(Addr) table = 0;
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < dynamic->entryCount; ++i) {
+        if (dynamic->entries[i].d_tag == DT_STRTAB) table = dynamic->entries[i].d_un.d_ptr;
+        if (dynamic->entries[i].d_tag == DT_STRSZ) size = dynamic->entries[i].d_un.d_val;
+    }
+    ElfW(Off) offset = 0;
+    if (size == 0 || size > MaxStringBytes || !FileOffset(headers, count, table, &offset))
+        return false;
+    dynamic->strings = static_cast<char *>(std::malloc(size + 1));
+    if (dynamic->strings == nullptr || !ReadAt(fd, dynamic->strings, size, offset)) return false;
+    dynamic->strings[size] = '\0';
+    dynamic->stringsSize = size;
+    return true;
+}
+
+}  // namespace
+
+void LoadOriginDependencies(int fd, const char *origin, int depth, LoadDependency load) noexcept {
+    Dynamic dynamic;
+    if (!ReadDynamic(fd, &dynamic)) return;
+    // DT_RPATH counts only without DT_RUNPATH; it comes before
+    // LD_LIBRARY_PATH, DT_RUNPATH after it.
+    const char *runPath = dynamic.Find(DT_RUNPATH);
+    const char *oldPath = runPath == nullptr ? dynamic.Find(DT_RPATH) : nullptr;
+    const char *withOrigin = runPath != nullptr ? runPath : oldPath;
+    if (withOrigin == nullptr || !HoldsDynamicToken(withOrigin, true)) return;
+    const char *libraryPath = std::getenv("LD_LIBRARY_PATH");
+    for (std::size_t i = 0; i < dynamic.entryCount; ++i) {
+        if (dynamic.entries[i].d_tag != DT_NEEDED) continue;
+        const char *name = dynamic.String(dynamic.entries[i].d_un.d_val);
+        if (name == nullptr || std::strchr(name, '/') != nullptr) continue;
+        // The loader's order: the old run path, LD_LIBRARY_PATH, the run
+        // path. What a folder without $ORIGIN holds is the loader's to find.
+        CheckedFile file;
+        char path[PathRoom];
+        bool viaOrigin = false;
+        int found = oldPath != nullptr ? SearchFolders(oldPath, origin, name, &file, path, &viaOrigin) : 0;
+        if (found == 0) found = SearchFolders(libraryPath, nullptr, name, &file, path, &viaOrigin);
+        if (found == 0 && runPath != nullptr) {
+            found = SearchFolders(runPath, origin, name, &file, path, &viaOrigin);
+        }
+        if (found == 1 && viaOrigin) load(file, path, depth + 1);
+        Close(&file);
+    }
+}
+
+}  // namespace morvant::platform
