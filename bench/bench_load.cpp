@@ -49,28 +49,35 @@ constexpr int NewLibrariesPerRepetition = 100;
 }  // namespace
 
 void RegisterLoadBenchmarks() {
-    Add("load/new/native", [](benchmark::State &state) {
-        JNIEnv *env = bench::Env();
-        for (auto _ : state) {
-            state.PauseTiming();
-            jstring path = env->NewStringUTF(FreshCopy().c_str());
-            state.ResumeTiming();
-            if (Load(env, path) != 1) Fail("a copy of the bench engine did not load");
-            state.PauseTiming();
-            env->DeleteLocalRef(path);
-            state.ResumeTiming();
-        }
-        state.counters["calls"] = 1;
-    })->MinWarmUpTime(0)->Iterations(NewLibrariesPerRepetition);
-    Add("load/new/dlopen", [](benchmark::State &state) {
-        for (auto _ : state) {
-            state.PauseTiming();
-            const std::string path = FreshCopy();
-            state.ResumeTiming();
-            if (dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL) == nullptr) Fail("dlopen of a copy");
-        }
-        state.counters["calls"] = 1;
-    })->MinWarmUpTime(0)->Iterations(NewLibrariesPerRepetition);
+    Add("load/new/native",
+        [](benchmark::State &state) {
+            JNIEnv *env = bench::Env();
+            for (auto _ : state) {
+                state.PauseTiming();
+                jstring path = env->NewStringUTF(FreshCopy().c_str());
+                state.ResumeTiming();
+                if (Load(env, path) != 1) Fail("a copy of the bench engine did not load");
+                state.PauseTiming();
+                env->DeleteLocalRef(path);
+                state.ResumeTiming();
+            }
+            state.counters["calls"] = 1;
+        })
+        ->MinWarmUpTime(0)
+        ->Iterations(NewLibrariesPerRepetition);
+    Add("load/new/dlopen",
+        [](benchmark::State &state) {
+            for (auto _ : state) {
+                state.PauseTiming();
+                const std::string path = FreshCopy();
+                state.ResumeTiming();
+                if (dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL) == nullptr)
+                    Fail("dlopen of a copy");
+            }
+            state.counters["calls"] = 1;
+        })
+        ->MinWarmUpTime(0)
+        ->Iterations(NewLibrariesPerRepetition);
     Add("load/loaded/native", [](benchmark::State &state) {
         JNIEnv *env = bench::Env();
         jstring path = env->NewStringUTF(MORVANT_BENCH_ENGINE);

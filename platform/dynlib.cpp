@@ -32,7 +32,8 @@ constexpr DWORD ExecutablePages =
 // GetProcAddress answers data exports too: only code may be called.
 bool IsCode(FARPROC address) {
     MEMORY_BASIC_INFORMATION page;
-    if (VirtualQuery(reinterpret_cast<const void *>(address), &page, sizeof page) == 0) return false;
+    if (VirtualQuery(reinterpret_cast<const void *>(address), &page, sizeof page) == 0)
+        return false;
     return page.State == MEM_COMMIT && (page.Protect & ExecutablePages) != 0;
 }
 }  // namespace
@@ -160,7 +161,8 @@ void DescriptorName(int fd, char (&name)[PathRoom]) {
     int used = std::snprintf(name, sizeof name, "/proc/self/fd/");
     const auto spell = [&](std::uintmax_t bits, int count) {
         for (int i = 0; i < count; ++i, bits >>= 1) {
-            used += std::snprintf(name + used, sizeof name - used, "%s", (bits & 1) != 0 ? "./" : "/");
+            used +=
+                std::snprintf(name + used, sizeof name - used, "%s", (bits & 1) != 0 ? "./" : "/");
         }
     };
     const unsigned serial = loadSerial.fetch_add(1, std::memory_order_relaxed);
@@ -182,7 +184,9 @@ ModuleHandle LoadChecked(const CheckedFile &file, const char *path, int depth) {
     if (depth < MaxDependencyDepth) {
         char origin[PathRoom];
         const char *slash = std::strrchr(path, '/');
-        const int length = slash == nullptr ? 1 : slash == path ? 1 : static_cast<int>(slash - path);
+        const int length = slash == nullptr ? 1
+                           : slash == path  ? 1
+                                            : static_cast<int>(slash - path);
         std::snprintf(origin, sizeof origin, "%.*s", length, slash == nullptr ? "." : path);
         LoadOriginDependencies(readable, origin, depth,
                                [](const CheckedFile &dependency, const char *at, int level) {

@@ -53,8 +53,8 @@ int OpenEntry(const char *path, CheckedFile *file) {
 
 // Opens folder/name when it is a library the loader's search would take:
 // as OpenEntry, with a regular file of another kind counted as absent.
-int OpenCandidate(const char *folder, std::size_t folderLength, const char *name,
-                  CheckedFile *file, char (&path)[PathRoom]) {
+int OpenCandidate(const char *folder, std::size_t folderLength, const char *name, CheckedFile *file,
+                  char (&path)[PathRoom]) {
     const int length = std::snprintf(path, sizeof path, "%.*s%s%s", static_cast<int>(folderLength),
                                      folder, folderLength == 0 ? "" : "/", name);
     if (length < 0 || static_cast<std::size_t>(length) >= sizeof path) return 0;

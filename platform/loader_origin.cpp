@@ -21,7 +21,7 @@ bool ReadAt(int fd, void *to, std::size_t size, ElfW(Off) offset) {
 }
 
 // The file offset of the address vaddr, through the object's loaded segments.
-bool FileOffset(const ElfW(Phdr) *headers, int count, ElfW(Addr) vaddr, ElfW(Off) *offset) {
+bool FileOffset(const ElfW(Phdr) * headers, int count, ElfW(Addr) vaddr, ElfW(Off) * offset) {
     for (int i = 0; i < count; ++i) {
         const ElfW(Phdr) &h = headers[i];
         if (h.p_type == PT_LOAD && vaddr - h.p_vaddr < h.p_filesz) {
@@ -57,7 +57,8 @@ struct Dynamic {
 bool ReadDynamic(int fd, Dynamic *dynamic) {
     ElfW(Ehdr) header;
     if (!ReadAt(fd, &header, sizeof header, 0) || !IsOwnKindOfObject(fd)) return false;
-    if (header.e_phentsize != sizeof(ElfW(Phdr)) || header.e_phnum > MaxProgramHeaders) return false;
+    if (header.e_phentsize != sizeof(ElfW(Phdr)) || header.e_phnum > MaxProgramHeaders)
+        return false;
     ElfW(Phdr) headers[MaxProgramHeaders];
     const int count = header.e_phnum;
     if (!ReadAt(fd, headers, count * sizeof(ElfW(Phdr)), header.e_phoff)) return false;
@@ -108,7 +109,8 @@ void LoadOriginDependencies(int fd, const char *origin, int depth, LoadDependenc
         CheckedFile file;
         char path[PathRoom];
         bool viaOrigin = false;
-        int found = oldPath != nullptr ? SearchFolders(oldPath, origin, name, &file, path, &viaOrigin) : 0;
+        int found =
+            oldPath != nullptr ? SearchFolders(oldPath, origin, name, &file, path, &viaOrigin) : 0;
         if (found == 0) found = SearchFolders(libraryPath, nullptr, name, &file, path, &viaOrigin);
         if (found == 0 && runPath != nullptr) {
             found = SearchFolders(runPath, origin, name, &file, path, &viaOrigin);

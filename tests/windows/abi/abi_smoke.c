@@ -77,6 +77,8 @@ static int32_t NativeWords(const char *method, unsigned floatArgs, const Word *a
 
 MORVANT_FAKE_STRING(enginePath, "recording_engine.dll", 'r', 'e', 'c', 'o', 'r', 'd', 'i', 'n', 'g',
                     '_', 'e', 'n', 'g', 'i', 'n', 'e', '.', 'd', 'l', 'l');
+MORVANT_FAKE_STRING(dataEnginePath, "data_entries.dll", 'd', 'a', 't', 'a', '_', 'e', 'n', 't', 'r',
+                    'i', 'e', 's', '.', 'd', 'l', 'l');
 MORVANT_FAKE_STRING(optionEAcute, "-\xc3\xa9", '-', 0xE9);
 MORVANT_FAKE_STRING(target, "file:///a", 'f');
 MORVANT_FAKE_STRING(targetOption, "opt", 'o');
@@ -269,6 +271,16 @@ static void RunCalls(JNIEnv *env) {
     ConvertLongStrings(env);
 }
 
+/* Entry points that GetProcAddress finds as data answer -1; the code beside them answers. */
+static void DataEntries(JNIEnv *env) {
+    static const char *const dataNatives[] = {"Stop@12", "Pause@12", "PlaylistClear@12"};
+    Check(Native("LoadLibrary@12", W(env), 0, W(&dataEnginePath)) == 1, "loading data_entries");
+    Check(Native("Play@12", W(env), 0, I32(7)) == 8, "VLC_Play beside data entry points");
+    for (size_t i = 0; i < sizeof dataNatives / sizeof dataNatives[0]; ++i) {
+        Check(Native(dataNatives[i], W(env), 0, I32(7)) == -1, "%s is data", dataNatives[i]);
+    }
+}
+
 int main(void) {
     JNIEnv *env = ScriptJni();
     setvbuf(stdout, NULL, _IONBF, 0);
@@ -288,5 +300,6 @@ int main(void) {
         RunCalls(env);
     }
     checkContext = NULL;
+    DataEntries(env);
     return CheckSummary();
 }

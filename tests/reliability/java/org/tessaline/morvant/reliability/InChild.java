@@ -1,5 +1,10 @@
 package org.tessaline.morvant.reliability;
 
+import java.io.IOException;
+import java.io.UncheckedIOException;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.StandardCopyOption;
 import java.util.Arrays;
 import org.tessaline.ihm.mediaplayer.WVLC.Morvant;
 import org.tessaline.morvant.tests.EngineProbe;
@@ -11,6 +16,13 @@ import org.tessaline.morvant.tests.MorvantLibraries;
  * <ul>
  *   <li>{@code load PATH...}: loads each path in turn, printing "loading PATH" before and
  *       "PATH -> RESULT" after, so that a load that blocks shows which path it was;
+ *   <li>{@code load-create PATH...}: as {@code load}, and what VLC_Create then answers:
+ *       "PATH -> RESULT, VLC_Create -> ANSWER";
+ *   <li>{@code entries PATH}: loads PATH and prints what four natives answer, "VLC_Play -> 8";
+ *   <li>{@code swap FOLDER LIBRARY MILLIS}: for MILLIS ms, one thread flips the link
+ *       FOLDER/link.so between LIBRARY and the FIFO FOLDER/fifo while this one loads the link
+ *       under a new spelling each time (FOLDER/././/./link.so); prints "loads N, library L,
+ *       other O": of N loads, L loaded the recording engine, O something else;
  *   <li>{@code huge-utf8}: VLC_AddTarget with a target, then an option, whose modified UTF-8 form
  *       is one byte beyond the JNI's limit of 2^31-1, printing what each call gave and what the
  *       engine heard. Exits with {@link #NO_MEMORY} when the heap cannot hold the string.
@@ -21,11 +33,14 @@ final class InChild {
 
     private InChild() {}
 
-    public static void main(String[] args) {
+    public static void main(String[] args) throws Exception {
         MorvantLibraries.load();
         String[] rest = Arrays.copyOfRange(args, 1, args.length);
         switch (args[0]) {
             case "load" -> load(rest);
+            case "load-create" -> loadAndCreate(rest);
+            case "entries" -> entries(rest[0]);
+            case "swap" -> swap(Path.of(rest[0]), Path.of(rest[1]), Long.parseLong(rest[2]));
             case "huge-utf8" -> hugeModifiedUtf8();
             default -> throw new IllegalArgumentException(args[0]);
         }
@@ -36,6 +51,57 @@ final class InChild {
             System.out.println("loading " + path);
             System.out.println(path + " -> " + Morvant.VLC_LoadLibrary(path));
         }
+    }
+
+    static void loadAndCreate(String[] paths) {
+        for (String path : paths) {
+            System.out.println("loading " + path);
+            int loaded = Morvant.VLC_LoadLibrary(path);
+            System.out.println(path + " -> " + loaded + ", VLC_Create -> " + Morvant.VLC_Create());
+        }
+    }
+
+    static void entries(String path) {
+        System.out.println(path + " -> " + Morvant.VLC_LoadLibrary(path));
+        System.out.println("VLC_Play -> " + Morvant.VLC_Play(7));
+        System.out.println("VLC_Stop -> " + Morvant.VLC_Stop(7));
+        System.out.println("VLC_Pause -> " + Morvant.VLC_Pause(7));
+        System.out.println("VLC_PlaylistClear -> " + Morvant.VLC_PlaylistClear(7));
+    }
+
+    /** The bits of n as "./" (1) and "/" (0): a spelling of the same folder for each n. */
+    static String spelling(int n) {
+        StringBuilder s = new StringBuilder();
+        for (; n != 0; n >>>= 1) s.append((n & 1) != 0 ? "./" : "/");
+        return s.toString();
+    }
+
+    static void swap(Path folder, Path library, long millis) throws Exception {
+        Path link = folder.resolve("link.so");
+        Path fifo = folder.resolve("fifo");
+        Files.createSymbolicLink(link, library);
+        long end = System.nanoTime() + millis * 1_000_000;
+        Thread flipper = new Thread(() -> {
+            Path next = folder.resolve("next.so");
+            try {
+                for (int i = 0; System.nanoTime() < end; i++) {
+                    Files.deleteIfExists(next);
+                    Files.createSymbolicLink(next, i % 2 == 0 ? fifo : library);
+                    Files.move(next, link, StandardCopyOption.ATOMIC_MOVE, StandardCopyOption.REPLACE_EXISTING);
+                }
+            } catch (IOException e) {
+                throw new UncheckedIOException(e);
+            }
+        });
+        flipper.start();
+        int loads = 0, real = 0, other = 0;
+        for (int n = 1; System.nanoTime() < end; n++) {
+            if (Morvant.VLC_LoadLibrary(folder + "/" + spelling(n) + "link.so") != 1) continue;
+            loads++;
+            if (Morvant.VLC_Create() == 100) real++; else other++;
+        }
+        flipper.join();
+        System.out.println("loads " + loads + ", library " + real + ", other " + other);
     }
 
     static void hugeModifiedUtf8() {
