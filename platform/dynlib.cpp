@@ -5,6 +5,7 @@
 #else
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,7 +15,7 @@
 #include <new>
 
 #include "loader_files.h"
-#include "loader_origin.h"
+#include "loader_object.h"
 #endif
 
 namespace morvant::platform {
@@ -38,19 +39,16 @@ bool IsCode(FARPROC address) {
 }
 }  // namespace
 #else
-// An address range of the object, one of its executable PT_LOAD segments in
-// memory.
-struct Segment {
-    std::uintptr_t start;
-    std::uintptr_t size;
-};
+// An address range of the object in memory that holds code: one of its code
+// sections or, where the file has no section headers, executable segments.
+using Segment = AddressRange;
 
 // dlsym on a handle also searches the module's dependencies, which
 // GetProcAddress does not, and answers data symbols as well as code: an
-// answer counts only when it lies in one of the object's own executable
-// segments. They are found once per module, so the check on each lookup is a
-// few comparisons, where asking the loader whose address it is takes about a
-// third of the lookup again.
+// answer counts only when it lies in the object's own code. Its ranges are
+// found once per module, so the check on each lookup is a few comparisons,
+// where asking the loader whose address it is takes about a third of the
+// lookup again.
 struct Module {
     void *handle;  // dlopen's
     dev_t device;  // the file it was loaded from
@@ -107,15 +105,44 @@ int CollectSegments(dl_phdr_info *info, std::size_t, void *data) {
     return 1;
 }
 
-// A new record of the module handle, or null when it cannot be made. An
-// object without code loads, and answers no entry point.
-Module *Describe(void *handle, const CheckedFile &file) {
+bool Holds(const Segment *ranges, int count, std::uintptr_t at, std::uintptr_t size) {
+    for (int i = 0; i < count; ++i) {
+        if (at - ranges[i].start < ranges[i].size &&
+            size <= ranges[i].size - (at - ranges[i].start))
+            return true;
+    }
+    return false;
+}
+
+// Narrows the executable segments of search to the code sections of the
+// file on readable, those of them that lie in the segments.
+void NarrowToSections(SegmentSearch *search, int readable) {
+    AddressRange *sections = nullptr;
+    const int count = CodeSections(readable, &sections);
+    if (count < 0) return;
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        const Segment section{search->object->l_addr + sections[i].start, sections[i].size};
+        if (Holds(search->segments, search->segmentCount, section.start, section.size)) {
+            sections[kept++] = section;
+        }
+    }
+    delete[] search->segments;
+    search->segments = sections;
+    search->segmentCount = kept;
+}
+
+// A new record of the module handle, loaded from file (open for reading on
+// readable), or null when it cannot be made. An object without code loads,
+// and answers no entry point.
+Module *Describe(void *handle, const CheckedFile &file, int readable) {
     SegmentSearch search{nullptr, nullptr, 0, false};
     link_map *object = nullptr;
     if (dlinfo(handle, RTLD_DI_LINKMAP, &object) != 0 || object == nullptr) return nullptr;
     search.object = object;
     dl_iterate_phdr(CollectSegments, &search);
     if (!search.found || (search.segments == nullptr && search.segmentCount != 0)) return nullptr;
+    NarrowToSections(&search, readable);
     auto *module = new (std::nothrow)
         Module{handle, file.device, file.inode, search.segments, search.segmentCount, nullptr};
     if (module == nullptr) delete[] search.segments;
@@ -132,7 +159,7 @@ const Module *Find(const Module *from, void *handle, const CheckedFile &file) {
 }
 
 // The record of handle: the one made at its first load, or a new one.
-ModuleHandle Recorded(void *handle, const CheckedFile &file) {
+ModuleHandle Recorded(void *handle, const CheckedFile &file, int readable) {
     Module *fresh = nullptr;
     const Module *head = modules.load(std::memory_order_acquire);
     for (;;) {
@@ -141,7 +168,8 @@ ModuleHandle Recorded(void *handle, const CheckedFile &file) {
             delete fresh;
             return known;
         }
-        if (fresh == nullptr && (fresh = Describe(handle, file)) == nullptr) return nullptr;
+        if (fresh == nullptr && (fresh = Describe(handle, file, readable)) == nullptr)
+            return nullptr;
         fresh->next = head;
         // Release: a thread that reaches the record through the list, or
         // through a handle published after this, sees it whole.
@@ -154,20 +182,24 @@ ModuleHandle Recorded(void *handle, const CheckedFile &file) {
 
 // The name under which the loader opens the file on fd: the descriptor
 // itself in /proc, so that the file checked is the file loaded whatever its
-// path names by now. It is spelled anew each time, "./" and "/" for the bits
-// of this copy's serial number and, first, of its address: the test programs
-// hold a copy of this layer beside the library's.
+// path names by now. It is spelled anew each time: "./" and "/" for the
+// binary digits of a serial number, "../fd/" after them, then the digits of
+// the serial's address (the test programs hold a copy of this layer beside
+// the library's). Each folder step costs the open a little: no more of them
+// than the numbers need.
 void DescriptorName(int fd, char (&name)[PathRoom]) {
     int used = std::snprintf(name, sizeof name, "/proc/self/fd/");
-    const auto spell = [&](std::uintmax_t bits, int count) {
-        for (int i = 0; i < count; ++i, bits >>= 1) {
-            used +=
-                std::snprintf(name + used, sizeof name - used, "%s", (bits & 1) != 0 ? "./" : "/");
+    const auto spell = [&](std::uintmax_t value) {
+        int top = 0;
+        while (top < 63 && (value >> (top + 1)) != 0) ++top;
+        for (int bit = top; bit >= 0; --bit) {
+            used += std::snprintf(name + used, sizeof name - used, "%s",
+                                  ((value >> bit) & 1) != 0 ? "./" : "/");
         }
     };
-    const unsigned serial = loadSerial.fetch_add(1, std::memory_order_relaxed);
-    spell(reinterpret_cast<std::uintptr_t>(&loadSerial), 8 * sizeof(std::uintptr_t));
-    spell(serial, 8 * sizeof serial);
+    spell(loadSerial.fetch_add(1, std::memory_order_relaxed) + 1ULL);
+    used += std::snprintf(name + used, sizeof name - used, "../fd/");
+    spell(reinterpret_cast<std::uintptr_t>(&loadSerial));
     std::snprintf(name + used, sizeof name - used, "%d", fd);
 }
 
@@ -198,8 +230,9 @@ ModuleHandle LoadChecked(const CheckedFile &file, const char *path, int depth) {
     // RTLD_NOW: a library with unresolved dependencies fails here, as it
     // does on Windows, rather than at the first call into it.
     void *handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    ModuleHandle module = handle != nullptr ? Recorded(handle, file, readable) : nullptr;
     close(readable);
-    return handle != nullptr ? Recorded(handle, file) : nullptr;
+    return module;
 }
 
 bool Holds(const Module &module, const void *address) {
@@ -223,12 +256,21 @@ ModuleHandle LoadModule(const char *path) noexcept {
     // The loader would replace a token with a folder of its own choosing:
     // the file checked would not be the file loaded.
     if (HoldsDynamicToken(path)) return nullptr;
+    const bool bare = std::strchr(path, '/') == nullptr;
+    // A library already loaded from the file that path names: nothing is
+    // opened, nothing reaches the loader.
+    struct stat status;
+    if (!bare && stat(path, &status) == 0 && S_ISREG(status.st_mode)) {
+        const CheckedFile named{-1, status.st_dev, status.st_ino};
+        if (const Module *known = Find(modules.load(std::memory_order_acquire), nullptr, named)) {
+            return known;
+        }
+    }
     CheckedFile file;
     char found[PathRoom];
-    const bool opened = std::strchr(path, '/') != nullptr ? OpenRegular(path, &file)
-                                                          : SearchLibrary(path, &file, found);
+    const bool opened = bare ? SearchLibrary(path, &file, found) : OpenRegular(path, &file);
     if (!opened) return nullptr;
-    ModuleHandle module = LoadChecked(file, std::strchr(path, '/') != nullptr ? path : found, 0);
+    ModuleHandle module = LoadChecked(file, bare ? found : path, 0);
     Close(&file);
     return module;
 #endif

@@ -42,7 +42,11 @@ int OpenEntry(const char *path, CheckedFile *file) {
     const int fd = open(path, O_PATH | O_CLOEXEC);
     if (fd < 0) return 0;
     struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (fstat(fd, &status) != 0) {
+        close(fd);
+        return 0;
+    }
+    if (!S_ISREG(status.st_mode)) {
         const bool blocking = IsFifoOrDevice(status.st_mode);
         close(fd);
         return blocking ? -1 : 0;

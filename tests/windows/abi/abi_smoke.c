@@ -8,7 +8,8 @@
  * stack aligned or not; on 64-bit Windows every callee-saved register must
  * survive and each argument must be read from its own register. The JNI
  * environment is a scripted table of the few functions these paths use; the
- * engine is recording_engine.dll. Results are read as EDX:EAX or RAX, which is
+ * engine is recording_engine.dll; data_entries.dll exports data under entry
+ * points' names, which must answer -1. Results are read as EDX:EAX or RAX, which is
  * how an 8-byte jvalue must come back.
  */
 #include <stdarg.h>

@@ -1,4 +1,4 @@
-#include "loader_origin.h"
+#include "loader_object.h"
 
 #include <elf.h>
 #include <link.h>
@@ -15,6 +15,7 @@ namespace {
 constexpr int MaxProgramHeaders = 256;
 constexpr std::size_t MaxDynamicBytes = 1 << 16;
 constexpr std::size_t MaxStringBytes = 1 << 20;
+constexpr int MaxSections = 1 << 12;
 
 bool ReadAt(int fd, void *to, std::size_t size, ElfW(Off) offset) {
     return pread(fd, to, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
@@ -89,6 +90,33 @@ bool ReadDynamic(int fd, Dynamic *dynamic) {
 }
 
 }  // namespace
+
+int CodeSections(int fd, AddressRange **ranges) noexcept {
+    *ranges = nullptr;
+    ElfW(Ehdr) header;
+    if (!ReadAt(fd, &header, sizeof header, 0) || header.e_shoff == 0) return -1;
+    const int count = header.e_shnum;
+    if (header.e_shentsize != sizeof(ElfW(Shdr)) || count == 0 || count > MaxSections) return -1;
+    auto *sections = new (std::nothrow) ElfW(Shdr)[count];
+    auto *code = new (std::nothrow) AddressRange[count];
+    int found = -1;
+    if (sections != nullptr && code != nullptr &&
+        ReadAt(fd, sections, count * sizeof(ElfW(Shdr)), header.e_shoff)) {
+        found = 0;
+        constexpr ElfW(Xword) Code = SHF_ALLOC | SHF_EXECINSTR;
+        for (int i = 0; i < count; ++i) {
+            if ((sections[i].sh_flags & Code) != Code || sections[i].sh_size == 0) continue;
+            code[found++] = {sections[i].sh_addr, sections[i].sh_size};
+        }
+    }
+    delete[] sections;
+    if (found < 0) {
+        delete[] code;
+        return -1;
+    }
+    *ranges = code;
+    return found;
+}
 
 void LoadOriginDependencies(int fd, const char *origin, int depth, LoadDependency load) noexcept {
     Dynamic dynamic;
