@@ -26,16 +26,19 @@ import org.tessaline.morvant.tests.MorvantLibraries;
 /**
  * The loader is handed only the file that was checked: no FIFO reached through a link swapped
  * between the check and the load, through a token that the loader replaces ($ORIGIN) or through
- * its search for a bare name; and an entry point must be code. Each case runs in a child JVM that
- * must end within {@link #HOSTILE}: a load that blocks freezes the whole JVM (every native waits
- * behind the loader's lock), and a data symbol called as code kills it.
+ * its search for a bare name; and an entry point must be code. Each case runs in a child JVM, and
+ * must end within {@link #HOSTILE} of the JVM's start-up (which a loaded machine can stretch on
+ * its own): a load that blocks freezes the whole JVM (every native waits behind the loader's
+ * lock), and a data symbol called as code kills it. A child that outlives {@link #KILLED} is
+ * killed.
  */
 class CheckedLoadTest {
     static final String ENGINE = EngineProbe.RECORDING;
     /** What the recording engine's VLC_Create answers; the origin engines answer 4242. */
     static final int RECORDING = 100, ORIGIN = 4242;
+    static final Duration HOSTILE = Duration.ofSeconds(5);
     /** A JVM of another processor starts through its launcher, an emulator among them: more time. */
-    static final Duration HOSTILE = Duration.ofSeconds(System.getProperty("morvant.test.launcher", "").isEmpty() ? 5 : 60);
+    static final Duration KILLED = Duration.ofSeconds(System.getProperty("morvant.test.launcher", "").isEmpty() ? 60 : 180);
 
     @TempDir Path dir;
 
@@ -46,11 +49,13 @@ class CheckedLoadTest {
 
     static ChildJvm.Result child(Path folder, Map<String, String> environment, String... args)
             throws IOException, InterruptedException {
-        ChildJvm.Result r = ChildJvm.run(HOSTILE, List.of(), ChildJvm.classPath(InChild.class), folder, environment,
+        ChildJvm.Result r = ChildJvm.run(KILLED, List.of(), ChildJvm.classPath(InChild.class), folder, environment,
             InChild.class.getName(), args);
         assertFalse(r.timedOut(), r.report());
         assertEquals(0, r.exitCode(), r.report());
         assertEquals(List.of(), r.jniWarnings(), r.report());
+        String took = r.lines().stream().filter(l -> l.matches("took \\d+ ms")).findFirst().orElseThrow();
+        assertTrue(Long.parseLong(took.replaceAll("\\D", "")) < HOSTILE.toMillis(), r.report());
         return r;
     }
 

@@ -23,6 +23,7 @@ import org.tessaline.morvant.tests.MorvantLibraries;
  *       FOLDER/link.so between LIBRARY and the FIFO FOLDER/fifo while this one loads the link
  *       under a new spelling each time (FOLDER/././/./link.so); prints "loads N, library L,
  *       other O": of N loads, L loaded the recording engine, O something else;
+ *   <li>the three cases above end with "took N ms", the time they took;
  *   <li>{@code huge-utf8}: VLC_AddTarget with a target, then an option, whose modified UTF-8 form
  *       is one byte beyond the JNI's limit of 2^31-1, printing what each call gave and what the
  *       engine heard. Exits with {@link #NO_MEMORY} when the heap cannot hold the string.
@@ -38,9 +39,9 @@ final class InChild {
         String[] rest = Arrays.copyOfRange(args, 1, args.length);
         switch (args[0]) {
             case "load" -> load(rest);
-            case "load-create" -> loadAndCreate(rest);
-            case "entries" -> entries(rest[0]);
-            case "swap" -> swap(Path.of(rest[0]), Path.of(rest[1]), Long.parseLong(rest[2]));
+            case "load-create" -> timed(() -> loadAndCreate(rest));
+            case "entries" -> timed(() -> entries(rest[0]));
+            case "swap" -> timed(() -> swap(Path.of(rest[0]), Path.of(rest[1]), Long.parseLong(rest[2])));
             case "huge-utf8" -> hugeModifiedUtf8();
             default -> throw new IllegalArgumentException(args[0]);
         }
@@ -51,6 +52,17 @@ final class InChild {
             System.out.println("loading " + path);
             System.out.println(path + " -> " + Morvant.VLC_LoadLibrary(path));
         }
+    }
+
+    interface Case {
+        void run() throws Exception;
+    }
+
+    /** Runs a case and prints how long it took, "took N ms", the JVM's start left out. */
+    static void timed(Case c) throws Exception {
+        long start = System.nanoTime();
+        c.run();
+        System.out.println("took " + (System.nanoTime() - start) / 1_000_000 + " ms");
     }
 
     static void loadAndCreate(String[] paths) {
