@@ -13,12 +13,8 @@ import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.concurrent.TimeUnit;
-import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
-import org.junit.jupiter.params.ParameterizedTest;
-import org.junit.jupiter.params.provider.Arguments;
-import org.junit.jupiter.params.provider.MethodSource;
 import org.tessaline.morvant.tests.ChildJvm;
 import org.tessaline.morvant.tests.EngineProbe;
 import org.tessaline.morvant.tests.MorvantLibraries;
@@ -92,17 +88,13 @@ class CheckedLoadTest {
     }
 
     /**
-     * A path that names a FIFO only once the loader has replaced $ORIGIN with its own folder (that
-     * of libmorvant): seen from the working folder, where a folder is literally named "$ORIGIN", the
-     * same path names a regular library. The other tokens are refused alike.
+     * Paths that name a FIFO only once the loader has replaced $ORIGIN with its own folder (that of
+     * libmorvant): seen from the working folder, where a folder is literally named "$ORIGIN", the
+     * same path names a regular library. The other tokens are refused alike, and so is a library
+     * in a folder literally named as a token.
      */
-    static Stream<Arguments> tokens() {
-        return Stream.of("$ORIGIN", "${ORIGIN}", "$LIB", "${LIB}", "$PLATFORM", "${PLATFORM}").map(Arguments::of);
-    }
-
-    @ParameterizedTest(name = "{0}")
-    @MethodSource("tokens")
-    void dynamicStringTokensAreRefused(String token) throws Exception {
+    @Test
+    void dynamicStringTokensAreRefused() throws Exception {
         Path fifo = dir.resolve("fifo.so");
         mkfifo(fifo);
         Path loaderOrigin = Path.of(MorvantLibraries.path("morvant.library")).toRealPath().getParent();
@@ -116,29 +108,37 @@ class CheckedLoadTest {
         Files.copy(Path.of(ENGINE), x.resolve(tail));
         Path working = x;
         for (int i = 1; i < ups; i++) working = working.resolve("w");
-        Files.createDirectories(working.resolve(token));
-        String path = token + "/" + relative;
         Map<String, String> expected = new LinkedHashMap<>();
-        expected.put(path, REFUSED);
-        // The same library by its own path, and a literal folder of that name holding it.
+        for (String token : List.of("$ORIGIN", "${ORIGIN}", "$LIB", "${LIB}", "$PLATFORM", "${PLATFORM}")) {
+            Path literal = Files.createDirectories(working.resolve(token));
+            Files.copy(Path.of(ENGINE), literal.resolve("engine.so"));
+            expected.put(token + "/" + relative, REFUSED);
+            expected.put(literal.resolve("engine.so").toString(), REFUSED);
+        }
+        // The library that the checks saw, by its own path.
         expected.put(x.resolve(tail).toString(), loaded(RECORDING));
-        Files.copy(Path.of(ENGINE), working.resolve(token).resolve("engine.so"));
-        expected.put(working.resolve(token).resolve("engine.so").toString(), REFUSED);
         expectLoads(working, Map.of(), expected);
     }
 
     /**
-     * A bare name is looked up as the loader would (here in LD_LIBRARY_PATH), and the file found
-     * is checked: a FIFO found first is refused, a library found loads.
+     * A regular library loads by every spelling: absolute, relative, with "." folders, through a
+     * link, by a bare name (looked up as the loader would, here in LD_LIBRARY_PATH); engines that
+     * find their dependency through $ORIGIN in their run path load and work. A bare name whose
+     * first file found is a FIFO is refused.
      */
     @Test
-    void aBareNameFoundAsAFifoIsRefused() throws Exception {
+    void eachSpellingLoadsWhatItNamesAndNoFifo() throws Exception {
         Path fifos = Files.createDirectories(dir.resolve("fifos"));
         Path libraries = Files.createDirectories(dir.resolve("libraries"));
         mkfifo(fifos.resolve("libmorvant-fifo.so"));
         Files.copy(Path.of(ENGINE), libraries.resolve("libmorvant-fifo.so"));
         Files.copy(Path.of(ENGINE), libraries.resolve("libmorvant-found.so"));
+        Files.createSymbolicLink(dir.resolve("link.so"), Path.of(ENGINE));
         Map<String, String> expected = new LinkedHashMap<>();
+        expected.put(ENGINE, loaded(RECORDING));
+        expected.put("libraries/libmorvant-found.so", loaded(RECORDING));
+        expected.put("./libraries/././libmorvant-found.so", loaded(RECORDING));
+        expected.put(dir + "/.//libraries/../link.so", loaded(RECORDING));
         expected.put("libmorvant-fifo.so", REFUSED);
         // Under the launcher of another processor's JVM (its own loader), LD_LIBRARY_PATH is not
         // the loader's search path.
@@ -146,27 +146,10 @@ class CheckedLoadTest {
             expected.put("libmorvant-found.so", loaded(RECORDING));
         }
         expected.put("libmorvant-nowhere.so", REFUSED);
-        expectLoads(null, Map.of("LD_LIBRARY_PATH", fifos + ":" + libraries), expected);
-    }
-
-    /**
-     * A regular library loads by every spelling: absolute, relative, with "." folders, through a
-     * link; engines that find their dependency through $ORIGIN in their run path load and work.
-     */
-    @Test
-    void aRegularLibraryLoadsByEverySpelling() throws Exception {
-        Path libraries = Files.createDirectories(dir.resolve("libraries"));
-        Files.copy(Path.of(ENGINE), libraries.resolve("engine.so"));
-        Files.createSymbolicLink(dir.resolve("link.so"), Path.of(ENGINE));
-        Map<String, String> expected = new LinkedHashMap<>();
-        expected.put(ENGINE, loaded(RECORDING));
-        expected.put("libraries/engine.so", loaded(RECORDING));
-        expected.put("./libraries/././engine.so", loaded(RECORDING));
-        expected.put(dir + "/.//libraries/../link.so", loaded(RECORDING));
         expected.put("link.so", REFUSED);  // a bare name: the search does not look in the working folder
         expected.put(MorvantLibraries.path("morvant.engine.originrunpath"), loaded(ORIGIN));
         expected.put(MorvantLibraries.path("morvant.engine.originrpath"), loaded(ORIGIN));
-        expectLoads(dir, Map.of(), expected);
+        expectLoads(dir, Map.of("LD_LIBRARY_PATH", fifos + ":" + libraries), expected);
     }
 
     /** Data symbols under entry-point names answer -1; the code entry point beside them answers. */
