@@ -55,18 +55,14 @@ struct Module {
     ino_t inode;
     const Segment *segments;
     int segmentCount;
-    const Module *next;  // the module loaded before it
+    const char *loaderName;  // the name it was loaded under, replaced but kept
+    const Module *next;      // the module loaded before it
 };
 
 namespace {
 
 // Every module loaded so far, the last first. Never freed, like the modules.
 std::atomic<const Module *> modules{nullptr};
-
-// Names the loader is given are never the same twice: the loader answers a
-// name it has loaded before without opening anything, and a descriptor's
-// number is taken again once closed (see DescriptorName).
-std::atomic<unsigned> loadSerial{0};
 
 struct SegmentSearch {
     const link_map *object;
@@ -135,7 +131,7 @@ void NarrowToSections(SegmentSearch *search, int readable) {
 // A new record of the module handle, loaded from file (open for reading on
 // readable), or null when it cannot be made. An object without code loads,
 // and answers no entry point.
-Module *Describe(void *handle, const CheckedFile &file, int readable) {
+Module *Describe(void *handle, const CheckedFile &file, int readable, const char *loaderName) {
     SegmentSearch search{nullptr, nullptr, 0, false};
     link_map *object = nullptr;
     if (dlinfo(handle, RTLD_DI_LINKMAP, &object) != 0 || object == nullptr) return nullptr;
@@ -143,8 +139,8 @@ Module *Describe(void *handle, const CheckedFile &file, int readable) {
     dl_iterate_phdr(CollectSegments, &search);
     if (!search.found || (search.segments == nullptr && search.segmentCount != 0)) return nullptr;
     NarrowToSections(&search, readable);
-    auto *module = new (std::nothrow)
-        Module{handle, file.device, file.inode, search.segments, search.segmentCount, nullptr};
+    auto *module = new (std::nothrow) Module{
+        handle, file.device, file.inode, search.segments, search.segmentCount, loaderName, nullptr};
     if (module == nullptr) delete[] search.segments;
     return module;
 }
@@ -159,7 +155,7 @@ const Module *Find(const Module *from, void *handle, const CheckedFile &file) {
 }
 
 // The record of handle: the one made at its first load, or a new one.
-ModuleHandle Recorded(void *handle, const CheckedFile &file, int readable) {
+ModuleHandle Recorded(void *handle, const CheckedFile &file, int readable, const char *loaderName) {
     Module *fresh = nullptr;
     const Module *head = modules.load(std::memory_order_acquire);
     for (;;) {
@@ -168,7 +164,7 @@ ModuleHandle Recorded(void *handle, const CheckedFile &file, int readable) {
             delete fresh;
             return known;
         }
-        if (fresh == nullptr && (fresh = Describe(handle, file, readable)) == nullptr)
+        if (fresh == nullptr && (fresh = Describe(handle, file, readable, loaderName)) == nullptr)
             return nullptr;
         fresh->next = head;
         // Release: a thread that reaches the record through the list, or
@@ -178,29 +174,6 @@ ModuleHandle Recorded(void *handle, const CheckedFile &file, int readable) {
             return fresh;
         }
     }
-}
-
-// The name under which the loader opens the file on fd: the descriptor
-// itself in /proc, so that the file checked is the file loaded whatever its
-// path names by now. It is spelled anew each time: "./" and "/" for the
-// binary digits of a serial number, "../fd/" after them, then the digits of
-// the serial's address (the test programs hold a copy of this layer beside
-// the library's). Each folder step costs the open a little: no more of them
-// than the numbers need.
-void DescriptorName(int fd, char (&name)[PathRoom]) {
-    int used = std::snprintf(name, sizeof name, "/proc/self/fd/");
-    const auto spell = [&](std::uintmax_t value) {
-        int top = 0;
-        while (top < 63 && (value >> (top + 1)) != 0) ++top;
-        for (int bit = top; bit >= 0; --bit) {
-            used += std::snprintf(name + used, sizeof name - used, "%s",
-                                  ((value >> bit) & 1) != 0 ? "./" : "/");
-        }
-    };
-    spell(loadSerial.fetch_add(1, std::memory_order_relaxed) + 1ULL);
-    used += std::snprintf(name + used, sizeof name - used, "../fd/");
-    spell(reinterpret_cast<std::uintptr_t>(&loadSerial));
-    std::snprintf(name + used, sizeof name - used, "%d", fd);
 }
 
 // Loads a checked file, first the dependencies that its run path finds
@@ -230,7 +203,9 @@ ModuleHandle LoadChecked(const CheckedFile &file, const char *path, int depth) {
     // RTLD_NOW: a library with unresolved dependencies fails here, as it
     // does on Windows, rather than at the first call into it.
     void *handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
-    ModuleHandle module = handle != nullptr ? Recorded(handle, file, readable) : nullptr;
+    const char *loaderName = handle != nullptr ? NameAfterItsFile(handle, readable) : nullptr;
+    ModuleHandle module =
+        handle != nullptr ? Recorded(handle, file, readable, loaderName) : nullptr;
     close(readable);
     return module;
 }

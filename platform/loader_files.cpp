@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,13 @@
 
 namespace morvant::platform {
 namespace {
+
+// Names the loader is given are never the same twice: the loader answers a
+// name it has loaded before without opening anything, and a descriptor's
+// number is taken again once closed (see DescriptorName).
+std::atomic<unsigned> loadSerial{0};
+
+constexpr char DescriptorFolder[] = "/proc/self/fd/";
 
 constexpr const char *TokenNames[] = {"ORIGIN", "LIB", "PLATFORM"};
 
@@ -100,7 +109,7 @@ bool OpenRegular(const char *path, CheckedFile *file) noexcept {
 
 int ReopenForReading(const CheckedFile &file) noexcept {
     char path[32];
-    std::snprintf(path, sizeof path, "/proc/self/fd/%d", file.fd);
+    std::snprintf(path, sizeof path, "%s%d", DescriptorFolder, file.fd);
     return open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
 }
 
@@ -187,6 +196,42 @@ bool SearchLibrary(const char *name, CheckedFile *file, char (&path)[PathRoom]) 
         if (found != 0) return found == 1;
     }
     return false;
+}
+
+void DescriptorName(int fd, char (&name)[PathRoom]) noexcept {
+    int used = std::snprintf(name, sizeof name, "%s", DescriptorFolder);
+    const auto spell = [&](std::uintmax_t value) {
+        int top = 0;
+        while (top < 63 && (value >> (top + 1)) != 0) ++top;
+        for (int bit = top; bit >= 0; --bit) {
+            used += std::snprintf(name + used, sizeof name - used, "%s",
+                                  ((value >> bit) & 1) != 0 ? "./" : "/");
+        }
+    };
+    spell(loadSerial.fetch_add(1, std::memory_order_relaxed) + 1ULL);
+    used += std::snprintf(name + used, sizeof name - used, "../fd/");
+    spell(reinterpret_cast<std::uintptr_t>(&loadSerial));
+    std::snprintf(name + used, sizeof name - used, "%d", fd);
+}
+
+const char *NameAfterItsFile(void *handle, int fd) noexcept {
+    link_map *object = nullptr;
+    if (dlinfo(handle, RTLD_DI_LINKMAP, &object) != 0 || object == nullptr) return nullptr;
+    const std::size_t prefix = sizeof DescriptorFolder - 1;
+    if (object->l_name == nullptr || std::strncmp(object->l_name, DescriptorFolder, prefix) != 0) {
+        return nullptr;  // an object loaded before, under its own name
+    }
+    char link[32];
+    char path[PathRoom];
+    std::snprintf(link, sizeof link, "%s%d", DescriptorFolder, fd);
+    const ssize_t length = readlink(link, path, sizeof path - 1);
+    if (length <= 0) return nullptr;
+    path[length] = '\0';
+    char *name = strdup(path);
+    if (name == nullptr) return nullptr;
+    const char *former = object->l_name;
+    object->l_name = name;
+    return former;
 }
 
 void Close(CheckedFile *file) noexcept {

@@ -52,6 +52,23 @@ bool SearchLibrary(const char *name, CheckedFile *file, char (&path)[PathRoom]) 
 int SearchFolders(const char *list, const char *origin, const char *name, CheckedFile *file,
                   char (&path)[PathRoom], bool *viaOrigin) noexcept;
 
+// The name under which the loader opens the file on fd: the descriptor
+// itself in /proc, so that the file checked is the file loaded whatever its
+// path names by now. It is spelled anew each time: "./" and "/" for the
+// binary digits of a serial number, "../fd/" after them, then the digits of
+// the serial's address (the test programs hold a copy of this layer beside
+// the library's). Each folder step costs the open a little: no more of them
+// than the numbers need.
+void DescriptorName(int fd, char (&name)[PathRoom]) noexcept;
+
+// Gives the object that handle names, when it was loaded just now under a
+// DescriptorName, the path of its file (fd) as its name: debuggers,
+// symbolizers, crash reports and dladdr read the name as a file's, and
+// /proc/self/fd/N is no file in their process, or by then another in this
+// one. Answers the name it replaced (kept by the caller: another thread
+// may be reading it), or null.
+const char *NameAfterItsFile(void *handle, int fd) noexcept;
+
 void Close(CheckedFile *file) noexcept;
 
 }  // namespace morvant::platform
