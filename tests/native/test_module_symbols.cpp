@@ -42,6 +42,11 @@ void ExpectOwnSymbolsOnly(const std::string &path) {
         EXPECT_NE(dlsym(handle, name), nullptr) << name;
         EXPECT_EQ(platform::FindSymbol(module, name), nullptr) << name;
     }
+    // The loader's name of the module is its file's path, as dladdr and
+    // every symbolizer read it, not the descriptor it was loaded through.
+    Dl_info info;
+    ASSERT_NE(dladdr(platform::FindSymbol(module, "OwnFunction"), &info), 0);
+    EXPECT_EQ(fs::path(info.dli_fname), fs::canonical(path));
     auto indirect = reinterpret_cast<int (*)(int)>(platform::FindSymbol(module, "OwnIndirect"));
     ASSERT_NE(indirect, nullptr);
     EXPECT_EQ(indirect(1), 3);
