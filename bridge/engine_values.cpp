@@ -5,7 +5,9 @@
 // here as an int; the parameter list must stay the declared one, since the
 // standard call pops the argument bytes it names. Where a float travels in a
 // register of its own (x86-64 System V: XMM0, AArch64: S0), the parameter
-// list names both the int register and the float one, and each native finds
+// list names both the int register and the float one; on 64-bit Windows,
+// where an int value would be in R9 and a float one in XMM3, an assembly stub
+// hands both to the native's body (value_stubs.h). Each native finds
 // once for each class that calls it, through the native method's signature,
 // which of them its declaration fills (value_declaration.h). Elsewhere a float
 // declaration cannot be read soundly and is refused with an exception.
@@ -18,6 +20,7 @@
 #include <morvant/jnu.h>
 #include "engine_handle.h"
 #include "value_declaration.h"
+#include "value_stubs.h"
 
 namespace morvant::bridge {
 namespace {
@@ -29,7 +32,8 @@ enum class ValuePassing {
     Unreadable,    // a float would arrive where no parameter list reaches it too
 };
 
-#if (defined(__x86_64__) || defined(__aarch64__)) && !defined(_WIN32)
+#if ((defined(__x86_64__) || defined(__aarch64__)) && !defined(_WIN32)) || \
+    defined(MORVANT_VALUE_STUBS)
 #define MORVANT_VALUE_PARAMETERS jint intValue, jfloat floatValue
 #define MORVANT_FLOAT_VALUE floatValue
 constexpr ValuePassing Passing = ValuePassing::TwoRegisters;
@@ -86,14 +90,14 @@ using morvant::bridge::ForwardValue;
 
 extern "C" {
 
-JNIEXPORT jint JNICALL MORVANT_NATIVE(VolumeSet)(JNIEnv *env, jobject objectOrClass, jint object,
-                                                 MORVANT_VALUE_PARAMETERS) {
+JNIEXPORT jint JNICALL MORVANT_VALUE_BODY(VolumeSet)(JNIEnv *env, jobject objectOrClass,
+                                                     jint object, MORVANT_VALUE_PARAMETERS) {
     return ForwardValue(env, objectOrClass, "VLC_VolumeSet", morvant::bridge::volumeDeclarations,
                         object, intValue, MORVANT_FLOAT_VALUE);
 }
 
-JNIEXPORT jint JNICALL MORVANT_NATIVE(PositionSet)(JNIEnv *env, jobject objectOrClass, jint object,
-                                                   MORVANT_VALUE_PARAMETERS) {
+JNIEXPORT jint JNICALL MORVANT_VALUE_BODY(PositionSet)(JNIEnv *env, jobject objectOrClass,
+                                                       jint object, MORVANT_VALUE_PARAMETERS) {
     return ForwardValue(env, objectOrClass, "VLC_PositionSet",
                         morvant::bridge::positionDeclarations, object, intValue,
                         MORVANT_FLOAT_VALUE);

@@ -169,6 +169,19 @@ static void RunCalls(JNIEnv *env) {
         {"CleanUp@12", "VLC_CleanUp"},
         {"Destroy@12", "VLC_Destroy"},
     };
+    static const struct {
+        const char *method;
+        const char *entry;
+        int32_t result;
+    } valueNatives[] = {{"VolumeSet@16", "VLC_VolumeSet", 201},
+                        {"PositionSet@16", "VLC_PositionSet", 202}};
+    const struct {
+        const char *name;
+        jclass cls;
+        int isFloat;
+    } declarations[] = {{"by no class", NULL, 0},
+                        {"int", scriptedJni.intValueClass, 0},
+                        {"float", scriptedJni.floatValueClass, 1}};
     jobject initOptions[] = {(jobject)&optionEAcute, NULL};
     FakeArray initArray = {2, initOptions};
     jobject targetOptions[] = {(jobject)&targetOption};
@@ -186,12 +199,22 @@ static void RunCalls(JNIEnv *env) {
         Check(result == 101 + (int32_t)i && IsEntry(c, objectNatives[i].entry) && c->arg[0] == 7,
               "%s forwards (result %ld)", objectNatives[i].entry, (long)result);
     }
-    Check(Native("VolumeSet@16", W(env), 0, I32(7), I32(FloatBits(0.75f))) == 201 &&
-              IsEntry(c, "VLC_VolumeSet") && c->arg[0] == 7 && c->arg[1] == 0x3F400000u,
-          "VLC_VolumeSet passes the float's bits");
-    Check(Native("PositionSet@16", W(env), 0, I32(7), I32(FloatBits(-0.5f))) == 202 &&
-              IsEntry(c, "VLC_PositionSet") && c->arg[0] == 7 && c->arg[1] == 0xBF000000u,
-          "VLC_PositionSet passes the float's bits");
+    /* The value of VLC_VolumeSet and VLC_PositionSet as the class passed
+     * declares it (none: a call from C, taken as int): on 64-bit Windows an
+     * int in R9 and a float in XMM3, with poison in the other one. */
+    for (size_t i = 0; i < sizeof valueNatives / sizeof valueNatives[0]; ++i) {
+        for (size_t d = 0; d < sizeof declarations / sizeof declarations[0]; ++d) {
+            const uint32_t bits = declarations[d].isFloat ? FloatBits(-0.5f) : 0x00C0FFEEu;
+            const int32_t result =
+                NativeFloat(valueNatives[i].method, declarations[d].isFloat ? 1u << 3 : 0u, W(env),
+                            W(declarations[d].cls), I32(7), I32(bits));
+            Check(result == valueNatives[i].result && IsEntry(c, valueNatives[i].entry) &&
+                      c->arg[0] == 7 && c->arg[1] == bits,
+                  "%s declared %s passes the value's bits (result %ld, value %08lx)",
+                  valueNatives[i].entry, declarations[d].name, (long)result,
+                  (unsigned long)c->arg[1]);
+        }
+    }
 
     Check(Native("Init@20", W(env), 0, I32(7), I32(1), W(&initArray)) == 203 &&
               IsEntry(c, "VLC_Init") && c->arg[0] == 7 && c->arg[1] == 1,

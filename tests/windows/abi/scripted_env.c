@@ -11,6 +11,17 @@ MORVANT_FAKE_STRING(propertyValue, "Cp1252", 'C', 'p', '1', '2', '5', '2');
 static char aClass, anObject, aField;
 static char midGetProperty, midGetBytes, midInit, midTriple, midAnswer;
 static char newString;
+static char intValueClass, floatValueClass, intValueMethod, floatValueMethod;
+static char midValueNative, midGetModifiers, midGetDeclaringClass;
+
+enum { ModifiersPublicStaticNative = 0x0109 };
+
+/* A value class's reflected native, or NULL. */
+static jobject ValueMethodOf(jclass cls) {
+    if (cls == (jclass)&intValueClass) return (jobject)&intValueMethod;
+    if (cls == (jclass)&floatValueClass) return (jobject)&floatValueMethod;
+    return NULL;
+}
 
 static jint JNICALL EnsureLocalCapacity(JNIEnv *env, jint n) {
     (void)env, (void)n;
@@ -49,6 +60,45 @@ static void JNICALL DeleteGlobalRef(JNIEnv *env, jobject obj) {
 static void JNICALL DeleteLocalRef(JNIEnv *env, jobject obj) {
     (void)env, (void)obj;
 }
+static jobject JNICALL NewLocalRef(JNIEnv *env, jobject obj) {
+    (void)env;
+    return obj;
+}
+static jweak JNICALL NewWeakGlobalRef(JNIEnv *env, jobject obj) {
+    (void)env;
+    return obj;
+}
+static void JNICALL DeleteWeakGlobalRef(JNIEnv *env, jweak obj) {
+    (void)env, (void)obj;
+}
+static jboolean JNICALL IsSameObject(JNIEnv *env, jobject a, jobject b) {
+    (void)env;
+    return a == b;
+}
+/* Only the value classes are instances of java/lang/Class. */
+static jboolean JNICALL IsInstanceOf(JNIEnv *env, jobject obj, jclass cls) {
+    (void)env;
+    return cls == (jclass)&aClass && ValueMethodOf((jclass)obj) != NULL;
+}
+static jclass JNICALL GetSuperclass(JNIEnv *env, jclass cls) {
+    (void)env, (void)cls;
+    return NULL;
+}
+static jobject JNICALL ToReflectedMethod(JNIEnv *env, jclass cls, jmethodID id, jboolean isStatic) {
+    (void)env;
+    return id == (jmethodID)&midValueNative && isStatic ? ValueMethodOf(cls) : NULL;
+}
+static jint JNICALL CallIntMethodV(JNIEnv *env, jobject obj, jmethodID id, va_list args) {
+    (void)env, (void)args;
+    return id == (jmethodID)&midGetModifiers && obj != NULL ? ModifiersPublicStaticNative : 0;
+}
+static jobject JNICALL CallObjectMethodV(JNIEnv *env, jobject obj, jmethodID id, va_list args) {
+    (void)env, (void)args;
+    if (id != (jmethodID)&midGetDeclaringClass) return NULL;
+    if (obj == (jobject)&intValueMethod) return (jobject)&intValueClass;
+    if (obj == (jobject)&floatValueMethod) return (jobject)&floatValueClass;
+    return NULL;
+}
 static jclass JNICALL GetObjectClass(JNIEnv *env, jobject obj) {
     (void)env, (void)obj;
     return (jclass)&aClass;
@@ -58,13 +108,21 @@ static jmethodID JNICALL GetMethodID(JNIEnv *env, jclass cls, const char *name, 
     if (strcmp(name, "getBytes") == 0) return (jmethodID)&midGetBytes;
     if (strcmp(name, "<init>") == 0) return (jmethodID)&midInit;
     if (strcmp(name, "answer") == 0) return (jmethodID)&midAnswer;
+    if (strcmp(name, "getModifiers") == 0) return (jmethodID)&midGetModifiers;
+    if (strcmp(name, "getDeclaringClass") == 0) return (jmethodID)&midGetDeclaringClass;
     return NULL;
 }
 static jmethodID JNICALL GetStaticMethodID(JNIEnv *env, jclass cls, const char *name,
                                            const char *sig) {
-    (void)env, (void)cls, (void)sig;
+    (void)env;
     if (strcmp(name, "getProperty") == 0) return (jmethodID)&midGetProperty;
     if (strcmp(name, "triple") == 0) return (jmethodID)&midTriple;
+    if (strcmp(name, "VLC_VolumeSet") == 0 || strcmp(name, "VLC_PositionSet") == 0) {
+        const char *declared = cls == (jclass)&intValueClass     ? "(II)I"
+                               : cls == (jclass)&floatValueClass ? "(IF)I"
+                                                                 : "";
+        if (strcmp(sig, declared) == 0) return (jmethodID)&midValueNative;
+    }
     return NULL;
 }
 static jobject JNICALL CallStaticObjectMethodV(JNIEnv *env, jclass cls, jmethodID id,
@@ -136,8 +194,11 @@ static jobject JNICALL GetObjectArrayElement(JNIEnv *env, jobjectArray array, js
 static struct JNINativeInterface_ table;
 static JNIEnv tablePointer = &table;
 
-ScriptedJni scriptedJni = {
-    .env = &tablePointer, .anObject = (jobject)&anObject, .newString = (jstring)&newString};
+ScriptedJni scriptedJni = {.env = &tablePointer,
+                           .anObject = (jobject)&anObject,
+                           .intValueClass = (jclass)&intValueClass,
+                           .floatValueClass = (jclass)&floatValueClass,
+                           .newString = (jstring)&newString};
 
 JNIEnv *ScriptJni(void) {
     table.EnsureLocalCapacity = EnsureLocalCapacity;
@@ -149,6 +210,15 @@ JNIEnv *ScriptJni(void) {
     table.NewGlobalRef = NewGlobalRef;
     table.DeleteGlobalRef = DeleteGlobalRef;
     table.DeleteLocalRef = DeleteLocalRef;
+    table.NewLocalRef = NewLocalRef;
+    table.NewWeakGlobalRef = NewWeakGlobalRef;
+    table.DeleteWeakGlobalRef = DeleteWeakGlobalRef;
+    table.IsSameObject = IsSameObject;
+    table.IsInstanceOf = IsInstanceOf;
+    table.GetSuperclass = GetSuperclass;
+    table.ToReflectedMethod = ToReflectedMethod;
+    table.CallIntMethodV = CallIntMethodV;
+    table.CallObjectMethodV = CallObjectMethodV;
     table.GetObjectClass = GetObjectClass;
     table.GetMethodID = GetMethodID;
     table.GetStaticMethodID = GetStaticMethodID;

@@ -7,7 +7,9 @@
  * Fixtures: strings are FakeStrings (MORVANT_FAKE_STRING), arrays FakeArrays;
  * the class of every name has the static method triple(I)I (3x + 1), and
  * scriptedJni.anObject the method answer(I)J (0x1122334455667700 + x) and the
- * long field when (-0x0102030405060708).
+ * long field when (-0x0102030405060708). scriptedJni.intValueClass and
+ * floatValueClass are classes that declare the natives VLC_VolumeSet and
+ * VLC_PositionSet static, with an int value, (II)I, or a float one, (IF)I.
  */
 #ifndef MORVANT_ABI_SCRIPTED_ENV_H
 #define MORVANT_ABI_SCRIPTED_ENV_H
@@ -36,6 +38,8 @@ enum { ScriptedNewStringUnits = 1024 };
 typedef struct ScriptedJni {
     JNIEnv *env;
     jobject anObject;
+    jclass intValueClass;
+    jclass floatValueClass;
     jstring newString; /* what NewString returns */
     jchar newStringChars[ScriptedNewStringUnits];
     jsize newStringLength;
