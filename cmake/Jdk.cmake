@@ -18,3 +18,18 @@ endif()
 find_package(JNI REQUIRED)
 find_package(Java 17 REQUIRED COMPONENTS Development)
 include(UseJava)
+
+# A second, newer JDK beside the build's, on which the Java test groups, the loader tests,
+# the end-to-end playback and the player run again (tests/JUnit.cmake, NEWER_JDK).
+set(MORVANT_NEWER_JDK "" CACHE PATH "A JDK newer than 17 for a second run of the Java tests (empty: none)")
+if(MORVANT_NEWER_JDK)
+  if(NOT EXISTS ${MORVANT_NEWER_JDK}/bin/java OR NOT EXISTS ${MORVANT_NEWER_JDK}/release)
+    message(FATAL_ERROR "MORVANT_NEWER_JDK=${MORVANT_NEWER_JDK} holds no bin/java and release file")
+  endif()
+  file(STRINGS ${MORVANT_NEWER_JDK}/release _morvant_newer_version REGEX "^JAVA_VERSION=")
+  if(NOT _morvant_newer_version MATCHES "=\"([0-9]+)" OR CMAKE_MATCH_1 LESS_EQUAL 17)
+    message(FATAL_ERROR "MORVANT_NEWER_JDK=${MORVANT_NEWER_JDK} is not newer than 17: ${_morvant_newer_version}")
+  endif()
+  message(STATUS "Newer JDK for a second run of the Java tests: ${MORVANT_NEWER_JDK} (${CMAKE_MATCH_1})")
+  unset(_morvant_newer_version)
+endif()

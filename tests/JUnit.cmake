@@ -1,4 +1,4 @@
-# morvant_add_junit_test(NAME name [TAGS tag...] [EXCLUDE_TAGS tag...]
+# morvant_add_junit_test(NAME name [NEWER_JDK] [TAGS tag...] [EXCLUDE_TAGS tag...]
 #                        [ENCODING value|UNSET] [JVM_ARGS arg...] [CLASSPATH path...]
 #                        [SELECT launcher-selector...])
 #
@@ -9,7 +9,12 @@
 # paths of the built libraries as system properties:
 #   morvant.library, morvant.testsupport.library,
 #   morvant.engine.recording, morvant.engine.noindex, morvant.engine.alt,
-# and the os.arch its JVM must have as morvant.test.os.arch.
+#   morvant.test.platforms.jar (morvant-all-platforms.jar),
+# the project's version as morvant.test.version and the os.arch its JVM must
+# have as morvant.test.os.arch.
+# NEWER_JDK: the same run again as newer_jdk.<name> on MORVANT_NEWER_JDK's
+# java with --enable-native-access=ALL-UNNAMED, where the restricted-method
+# warning fails it too (host trees without a sanitizer only).
 # In a tree built for another processor the JVM is MORVANT_TARGET_JDK's,
 # started through the target launcher, which child JVMs find in
 # morvant.test.launcher (see cmake/TargetLauncher.cmake).
@@ -18,7 +23,8 @@ find_file(MORVANT_JUNIT_CONSOLE junit-platform-console-standalone.jar PATHS /usr
           REQUIRED)
 
 function(morvant_add_junit_test)
-  cmake_parse_arguments(T "" "NAME;ENCODING" "TAGS;EXCLUDE_TAGS;JVM_ARGS;CLASSPATH;SELECT" ${ARGN})
+  cmake_parse_arguments(T "NEWER_JDK" "NAME;ENCODING" "TAGS;EXCLUDE_TAGS;JVM_ARGS;CLASSPATH;SELECT"
+                        ${ARGN})
   # The os.arch of the JVM that the tree's libraries are built for.
   if(CMAKE_SYSTEM_PROCESSOR MATCHES "^i.86$")
     set(os_arch i386)
@@ -47,6 +53,8 @@ function(morvant_add_junit_test)
     -Dmorvant.engine.recording=$<TARGET_FILE:recengine>
     -Dmorvant.engine.noindex=$<TARGET_FILE:recengine_noindex>
     -Dmorvant.engine.alt=$<TARGET_FILE:recengine_alt>
+    -Dmorvant.test.platforms.jar=${MORVANT_PLATFORMS_JAR}
+    -Dmorvant.test.version=${PROJECT_VERSION}
     -Dmorvant.test.os.arch=${os_arch}
     ${T_JVM_ARGS})
   if(DEFINED T_ENCODING)
@@ -63,10 +71,15 @@ function(morvant_add_junit_test)
   foreach(tag IN LISTS T_EXCLUDE_TAGS)
     list(APPEND filters --exclude-tag ${tag})
   endforeach()
+  set(console -jar ${MORVANT_JUNIT_CONSOLE} --disable-banner --details=tree --fail-if-no-tests
+      --class-path ${classpath} ${selectors} ${filters})
   add_test(NAME ${T_NAME}
-    COMMAND ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/java/run_junit.sh
-            ${java} ${jvm_args} -jar ${MORVANT_JUNIT_CONSOLE}
-            --disable-banner --details=tree --fail-if-no-tests
-            --class-path ${classpath} ${selectors} ${filters})
+    COMMAND ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/java/run_junit.sh ${java} ${jvm_args} ${console})
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 300)
+  if(T_NEWER_JDK AND MORVANT_NEWER_JDK AND NOT MORVANT_TARGET_LAUNCHER_SCRIPT AND NOT MORVANT_SANITIZE)
+    add_test(NAME newer_jdk.${T_NAME}
+      COMMAND ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/java/run_junit.sh ${MORVANT_NEWER_JDK}/bin/java
+              --enable-native-access=ALL-UNNAMED ${jvm_args} ${console})
+    set_tests_properties(newer_jdk.${T_NAME} PROPERTIES TIMEOUT 300)
+  endif()
 endfunction()

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs the JUnit console launcher (the command line given) and fails on any
 # JNI warning that -Xcheck:jni printed, since CheckJNI never fails a run by
-# itself.
+# itself, and on a newer JDK's warning that a restricted method was called
+# without native access enabled.
 # MORVANT_JAVA_PRELOAD (sanitizer builds): the sanitizer runtime, preloaded
 # into the java launcher alone, not into this shell and its tools.
 log=$(mktemp)
@@ -13,8 +14,8 @@ else
 fi
 status=$?
 cat "$log"
-if grep -E "WARNING in native method|FATAL ERROR in native method|WARNING: JNI local refs" "$log" > /dev/null; then
-    echo "run_junit: JNI warnings above fail this run" >&2
+if grep -E "WARNING in native method|FATAL ERROR in native method|WARNING: JNI local refs|WARNING: A restricted method" "$log" > /dev/null; then
+    echo "run_junit: JNI or native-access warnings above fail this run" >&2
     exit 1
 fi
 exit $status

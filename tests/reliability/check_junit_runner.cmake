@@ -1,5 +1,5 @@
 # The JUnit runner fails a run on every line that CheckJNI prints for a JNI
-# misuse, even when the JVM exits 0, and passes a clean run's status through.
+# misuse, and on a newer JDK's restricted-method warning, even when the JVM exits 0, and passes a clean run's status through.
 #   cmake -DRUNNER=run_junit.sh -P check_junit_runner.cmake
 # The stand-in for java is a shell: no sanitizer runtime goes into it.
 unset(ENV{MORVANT_JAVA_PRELOAD})
@@ -7,6 +7,7 @@ set(cases
   "WARNING in native method: JNI call made without checking exceptions when required to|0|fail"
   "FATAL ERROR in native method: Bad global or local ref passed to JNI|0|fail"
   "WARNING: JNI local refs: 33, exceeds capacity: 32|0|fail"
+  "WARNING: A restricted method in java.lang.System has been called|0|fail"
   "[  12 tests successful      ]|0|0"
   "[   1 tests failed          ]|1|1")
 foreach(case IN LISTS cases)

@@ -51,7 +51,8 @@ record PlayerRun(int status, String out, String err) {
                                       Files.readString(dir.resolve("err.txt")));
         for (String s : new String[] {run.out, run.err}) {
             assertFalse(s.contains("WARNING in native method") || s.contains("FATAL ERROR in native method")
-                        || s.contains("WARNING: JNI local refs"), "JNI warning from the player:\n" + s);
+                        || s.contains("WARNING: JNI local refs") || s.contains("WARNING: A restricted method"),
+                        "JNI or native-access warning from the player:\n" + s);
         }
         return run;
     }

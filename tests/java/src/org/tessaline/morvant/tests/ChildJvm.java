@@ -40,10 +40,11 @@ public final class ChildJvm {
             return String.join("\n", lines);
         }
 
-        /** The lines in which CheckJNI complained. */
+        /** The lines in which CheckJNI complained, or the JVM warned of a restricted method. */
         public List<String> jniWarnings() {
             return lines.stream()
-                .filter(l -> l.contains("WARNING in native method") || l.contains("WARNING: JNI local refs"))
+                .filter(l -> l.contains("WARNING in native method") || l.contains("WARNING: JNI local refs")
+                             || l.contains("WARNING: A restricted method"))
                 .toList();
         }
 
@@ -69,13 +70,28 @@ public final class ChildJvm {
 
     public static Result run(Duration timeout, List<String> jvmArgs, List<String> classPath, String mainClass,
             String... args) throws IOException, InterruptedException {
-        return run(timeout, jvmArgs, classPath, null, Map.of(), mainClass, args);
+        return run(true, timeout, jvmArgs, classPath, null, Map.of(), mainClass, args);
     }
 
     /** As above, in the working folder given (null: this JVM's), with variables added to the environment. */
     public static Result run(Duration timeout, List<String> jvmArgs, List<String> classPath, Path folder,
             Map<String, String> environment, String mainClass, String... args)
             throws IOException, InterruptedException {
+        return run(true, timeout, jvmArgs, classPath, folder, environment, mainClass, args);
+    }
+
+    /**
+     * As {@link #run(Duration, List, List, String, String...)}, but without this JVM's "morvant."
+     * properties when {@code inheritProperties} is false (a child that must find the library itself).
+     */
+    public static Result run(boolean inheritProperties, Duration timeout, List<String> jvmArgs,
+            List<String> classPath, String mainClass, String... args) throws IOException, InterruptedException {
+        return run(inheritProperties, timeout, jvmArgs, classPath, null, Map.of(), mainClass, args);
+    }
+
+    private static Result run(boolean inheritProperties, Duration timeout, List<String> jvmArgs,
+            List<String> classPath, Path folder, Map<String, String> environment, String mainClass,
+            String... args) throws IOException, InterruptedException {
         List<String> command = new ArrayList<>();
         // A JVM of another processor starts through the launcher of its test run (an emulator, or
         // the target's own dynamic loader), named by the property; the host's starts directly.
@@ -83,13 +99,13 @@ public final class ChildJvm {
         if (!launcher.isEmpty()) command.add(launcher);
         command.add(System.getProperty("java.home") + File.separator + "bin" + File.separator + "java");
         command.add("-Xcheck:jni");
-        // This JVM's own VM tuning (a lighter JIT under an emulator), if any.
+        // This JVM's own VM tuning (a lighter JIT under an emulator) and native access, if any.
         ManagementFactory.getRuntimeMXBean().getInputArguments().stream()
-            .filter(option -> option.startsWith("-XX:"))
+            .filter(option -> option.startsWith("-XX:") || option.startsWith("--enable-native-access="))
             .forEach(command::add);
         command.add("-XX:-CreateCoredumpOnCrash");  // a FatalError leaves no core file behind
         System.getProperties().stringPropertyNames().stream()
-            .filter(name -> name.startsWith("morvant."))
+            .filter(name -> inheritProperties && name.startsWith("morvant."))
             .sorted()
             .forEach(name -> command.add("-D" + name + "=" + System.getProperty(name)));
         command.addAll(jvmArgs);

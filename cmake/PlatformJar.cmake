@@ -1,0 +1,54 @@
+# The Java side's jars (included after morvant_java is defined):
+#   morvant.jar                the classes and the loader (MorvantLoader), for Java 8 on
+#   morvant-all-platforms.jar  the same with the library of every platform it is given:
+#                              this tree's own, stripped by its toolchain, and those of
+#                              MORVANT_PLATFORM_LIBRARIES (platform=file pairs, stripped by
+#                              theirs; scripts/package passes the other trees' libraries)
+# In the jar, morvant-native/<platform>/<file> and the index morvant-native/platforms.txt,
+# one line "platform version sha256 file" each, which MorvantLoader reads.
+set(MORVANT_PLATFORM_LIBRARIES "" CACHE STRING
+    "More libraries for morvant-all-platforms.jar: platform=file;... (already stripped)")
+
+# morvant_platform_name(<var> <system name> <processor>): the platform's name as the loader
+# derives it from os.name and os.arch (the loader tests check that both agree).
+function(morvant_platform_name var system processor)
+  string(TOLOWER ${system} os)
+  if(processor MATCHES "^(x86_64|AMD64|amd64|x64)$")
+    set(arch x86_64)
+  elseif(processor MATCHES "^(i[3-6]86|x86)$")
+    set(arch x86)
+  elseif(processor MATCHES "^(aarch64|arm64|ARM64)$")
+    set(arch aarch64)
+  else()
+    string(TOLOWER ${processor} arch)
+  endif()
+  set(${var} ${os}-${arch} PARENT_SCOPE)
+endfunction()
+morvant_platform_name(MORVANT_PLATFORM ${CMAKE_SYSTEM_NAME} ${CMAKE_SYSTEM_PROCESSOR})
+
+get_target_property(_morvant_plain_jar morvant_java JAR_FILE)
+set(MORVANT_PLATFORMS_JAR ${PROJECT_BINARY_DIR}/morvant-all-platforms.jar)
+set(_morvant_platform_args)
+set(_morvant_platform_files)
+foreach(pair IN LISTS MORVANT_PLATFORM_LIBRARIES)
+  if(NOT pair MATCHES "^([a-z0-9_]+-[a-z0-9_]+)=(.+)$")
+    message(FATAL_ERROR "MORVANT_PLATFORM_LIBRARIES: \"${pair}\" is not platform=file")
+  endif()
+  list(APPEND _morvant_platform_args "${CMAKE_MATCH_1}=${CMAKE_MATCH_2}")
+  list(APPEND _morvant_platform_files ${CMAKE_MATCH_2})
+endforeach()
+string(REPLACE ";" "|" _morvant_platform_args "${_morvant_platform_args}")
+add_custom_command(OUTPUT ${MORVANT_PLATFORMS_JAR}
+  COMMAND ${CMAKE_COMMAND} -DPLAIN_JAR=${_morvant_plain_jar} -DOUTPUT=${MORVANT_PLATFORMS_JAR}
+          -DJAR=${Java_JAR_EXECUTABLE} -DSTRIP=${CMAKE_STRIP} -DVERSION=${PROJECT_VERSION}
+          -DWORK_DIR=${PROJECT_BINARY_DIR}/platforms-jar
+          "-DLIBRARIES=${MORVANT_PLATFORM}=$<TARGET_FILE:morvant>|${_morvant_platform_args}"
+          -P ${PROJECT_SOURCE_DIR}/cmake/platform_jar.cmake
+  DEPENDS morvant morvant_java ${_morvant_plain_jar} ${_morvant_platform_files}
+          ${PROJECT_SOURCE_DIR}/cmake/platform_jar.cmake
+  COMMENT "Writing morvant-all-platforms.jar"
+  VERBATIM)
+add_custom_target(morvant_platforms_jar ALL DEPENDS ${MORVANT_PLATFORMS_JAR})
+unset(_morvant_plain_jar)
+unset(_morvant_platform_args)
+unset(_morvant_platform_files)
