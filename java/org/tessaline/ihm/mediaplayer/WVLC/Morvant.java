@@ -3,8 +3,9 @@ package org.tessaline.ihm.mediaplayer.WVLC;
 /**
  * Drives a media engine library through libmorvant's natives.
  *
- * <p>Load libmorvant first ({@code System.loadLibrary("morvant")} or {@code System.load(path)}),
- * then call {@link #VLC_LoadLibrary} with the engine library's path. Until a load has succeeded,
+ * <p>Load libmorvant first ({@link MorvantLoader#load()}, or {@code System.loadLibrary("morvant")}
+ * or {@code System.load(path)} from a class of this class loader), then call {@link
+ * #VLC_LoadLibrary} with the engine library's path. Until a load has succeeded,
  * every other native answers -1 and does nothing. Each call looks its engine entry point up by
  * name; -1 also means that the engine lacks the entry point. Otherwise the engine's own result
  * comes back unchanged.

@@ -146,8 +146,10 @@ public final class MorvantLoader {
         for (String line : new String(index, StandardCharsets.UTF_8).split("\n")) {
             String[] words = line.trim().split(" +");
             if (words.length == 1 && words[0].isEmpty()) continue;
-            if (words.length != 4 || !words[2].matches("[0-9a-f]{64}") || words[3].contains("/")
-                || words[3].contains("\\")) {
+            // The words become a resource path, a folder name and a file name.
+            if (words.length != 4 || !words[0].matches("[a-z0-9_]+-[a-z0-9_]+")
+                || !words[1].matches("[0-9A-Za-z][0-9A-Za-z.+~-]*") || !words[2].matches("[0-9a-f]{64}")
+                || !words[3].matches("[0-9A-Za-z_][0-9A-Za-z_.-]*")) {
                 throw new IOException("malformed line \"" + line + "\"");
             }
             carried.put(words[0], new String[] {words[1], words[2], words[3]});
