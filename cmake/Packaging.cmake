@@ -9,7 +9,7 @@
 #            libmorvant-engine-vlc  the adapter in /usr/lib/<triplet>/morvant
 #            morvant-player         /usr/bin/morvant-play, its jar in /usr/share/morvant-player
 #   Windows: a zip of the installed prefix (bin/, lib/, include/morvant/, the CMake package),
-#            for i686 or x86_64.
+#            for i686 or x86_64, with lib/morvant-all-platforms.jar and README.txt.
 # Every name carries the project's version.
 set(CPACK_PACKAGE_NAME morvant)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -23,6 +23,16 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 if(WIN32)
+  # Beside the prefix: the jar with every platform's library (written by another tree:
+  # scripts/package passes it) and a short README.txt.
+  set(MORVANT_ZIP_JAR "" CACHE FILEPATH "morvant-all-platforms.jar for the zip's lib/ (empty: none)")
+  if(MORVANT_ZIP_JAR)
+    install(FILES ${MORVANT_ZIP_JAR} DESTINATION ${CMAKE_INSTALL_LIBDIR}
+            RENAME morvant-all-platforms.jar)
+  endif()
+  configure_file(packaging/windows-README.txt.in ${PROJECT_BINARY_DIR}/README.txt @ONLY
+                 NEWLINE_STYLE CRLF)
+  install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_STRIP_FILES ON)
   set(CPACK_PACKAGE_FILE_NAME morvant-${PROJECT_VERSION}-windows-${CMAKE_SYSTEM_PROCESSOR})

@@ -1,7 +1,7 @@
-# The Java side's jars (included after morvant_java is defined):
+# The platform's name (MORVANT_PLATFORM) and, in a tree with a JDK, the Java side's jars:
 #   morvant.jar                the classes and the loader (MorvantLoader), for Java 8 on
 #   morvant-all-platforms.jar  the same with the library of every platform it is given:
-#                              this tree's own, stripped by its toolchain, and those of
+#                              this tree's own, stripped by its toolchain's strip, and those of
 #                              MORVANT_PLATFORM_LIBRARIES (platform=file pairs, stripped by
 #                              theirs; scripts/package passes the other trees' libraries)
 # In the jar, morvant-native/<platform>/<file> and the index morvant-native/platforms.txt,
@@ -24,7 +24,13 @@ function(morvant_platform_name var system processor)
   endif()
   set(${var} ${os}-${arch} PARENT_SCOPE)
 endfunction()
-morvant_platform_name(MORVANT_PLATFORM ${CMAKE_SYSTEM_NAME} ${CMAKE_SYSTEM_PROCESSOR})
+morvant_platform_name(platform ${CMAKE_SYSTEM_NAME} ${CMAKE_SYSTEM_PROCESSOR})
+# In the cache, where scripts/package reads each tree's platform.
+set(MORVANT_PLATFORM ${platform} CACHE INTERNAL "The platform's name in morvant-all-platforms.jar")
+unset(platform)
+if(NOT TARGET morvant_java)
+  return()  # a tree without a JDK (Windows): its library goes into another tree's jar
+endif()
 
 get_target_property(_morvant_plain_jar morvant_java JAR_FILE)
 set(MORVANT_PLATFORMS_JAR ${PROJECT_BINARY_DIR}/morvant-all-platforms.jar)

@@ -25,7 +25,8 @@ foreach(pair IN LISTS libraries)
   file(MAKE_DIRECTORY ${native}/${platform})
   file(COPY_FILE ${file} ${native}/${platform}/${name})
   if(first AND STRIP)
-    execute_process(COMMAND ${STRIP} --strip-unneeded ${native}/${platform}/${name}
+    # As CPack strips the packages' libraries.
+    execute_process(COMMAND ${STRIP} ${native}/${platform}/${name}
                     COMMAND_ERROR_IS_FATAL ANY)
   endif()
   set(first OFF)

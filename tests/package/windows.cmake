@@ -1,14 +1,15 @@
 # The Windows zip of the cross-built tree BUILD_DIR for PROCESSOR (i686 or x86_64), made by
-# cpack and unpacked into WORK_DIR; its file list against CONTENTS; the Windows consumer project
-# built against the unpacked zip into WORK_DIR/bin, beside the zip's morvant.dll (its run under
-# Wine is a test of its own).
+# cpack with ZIP_JAR as its jar and unpacked into WORK_DIR; its file list against CONTENTS, its
+# jar and README.txt; the Windows consumer project built against the unpacked zip into
+# WORK_DIR/bin, beside the zip's morvant.dll (its run under Wine is a test of its own).
 #   cmake -DSOURCE_DIR=<repo> -DBUILD_DIR=... -DWORK_DIR=... -DCONTENTS=... -DVERSION=...
-#         -DCONFIG=... -DPROCESSOR=... [-DGENERATOR=...] [-DWERROR=ON] [-DJAVA_HOME=<jdk>]
-#         -P windows.cmake
+#         -DCONFIG=... -DPROCESSOR=... -DZIP_JAR=... [-DGENERATOR=...] [-DWERROR=ON]
+#         [-DJAVA_HOME=<jdk>] -P windows.cmake
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/../step.cmake)
 
 file(REMOVE_RECURSE ${WORK_DIR})
+step("configure with the jar" ${CMAKE_COMMAND} -DMORVANT_ZIP_JAR=${ZIP_JAR} ${BUILD_DIR})
 step("cpack" cpack --config ${BUILD_DIR}/CPackConfig.cmake -G ZIP -B ${WORK_DIR})
 set(name morvant-${VERSION}-windows-${PROCESSOR})
 set(zip ${WORK_DIR}/${name}.zip)
@@ -30,6 +31,20 @@ if(NOT top STREQUAL name OR NOT files STREQUAL expected)
   string(REPLACE ";" "\n  " expected "${expected}")
   message(FATAL_ERROR "${zip} holds ${top}/ with\n  ${files}\nexpected ${name}/ with\n  ${expected}")
 endif()
+
+file(SHA256 ${ZIP_JAR} expected_jar)
+file(SHA256 ${unpacked}/${name}/lib/morvant-all-platforms.jar zip_jar)
+if(NOT zip_jar STREQUAL expected_jar)
+  message(FATAL_ERROR "the zip's lib/morvant-all-platforms.jar is not ${ZIP_JAR}")
+endif()
+file(READ ${unpacked}/${name}/README.txt readme)
+foreach(part "bin\\morvant.dll" "MorvantLoader.load()" "--enable-native-access=ALL-UNNAMED"
+             "include\\morvant\\jnu.h" "morvant ${VERSION} for Windows")
+  string(FIND "${readme}" "${part}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the zip's README.txt does not say \"${part}\":\n${readme}")
+  endif()
+endforeach()
 
 set(generator)
 if(GENERATOR)
