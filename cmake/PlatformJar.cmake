@@ -47,11 +47,12 @@ string(REPLACE ";" "|" _morvant_platform_args "${_morvant_platform_args}")
 add_custom_command(OUTPUT ${MORVANT_PLATFORMS_JAR}
   COMMAND ${CMAKE_COMMAND} -DPLAIN_JAR=${_morvant_plain_jar} -DOUTPUT=${MORVANT_PLATFORMS_JAR}
           -DJAR=${Java_JAR_EXECUTABLE} -DSTRIP=${CMAKE_STRIP} -DVERSION=${PROJECT_VERSION}
+          -DDATE=${MORVANT_JAR_DATE}
           -DWORK_DIR=${PROJECT_BINARY_DIR}/platforms-jar
           "-DLIBRARIES=${MORVANT_PLATFORM}=$<TARGET_FILE:morvant>|${_morvant_platform_args}"
           -P ${PROJECT_SOURCE_DIR}/cmake/platform_jar.cmake
   DEPENDS morvant morvant_java ${_morvant_plain_jar} ${_morvant_platform_files}
-          ${PROJECT_SOURCE_DIR}/cmake/platform_jar.cmake
+          ${PROJECT_SOURCE_DIR}/cmake/platform_jar.cmake ${MORVANT_DATE_STAMP}
   COMMENT "Writing morvant-all-platforms.jar"
   VERBATIM)
 add_custom_target(morvant_platforms_jar ALL DEPENDS ${MORVANT_PLATFORMS_JAR})

@@ -1,7 +1,7 @@
 # Writes morvant-all-platforms.jar (cmake -P; see PlatformJar.cmake): the plain jar with
 # morvant-native/<platform>/<file> for each of LIBRARIES (platform=file, "|" between them; the
 # first one is stripped here with STRIP, the others come stripped) and the index
-# morvant-native/platforms.txt.
+# morvant-native/platforms.txt. DATE (SOURCE_DATE_EPOCH's, if any) dates the added entries.
 cmake_minimum_required(VERSION 3.20)
 file(REMOVE_RECURSE ${WORK_DIR})
 set(native ${WORK_DIR}/morvant-native)
@@ -35,6 +35,10 @@ foreach(pair IN LISTS libraries)
 endforeach()
 file(WRITE ${native}/platforms.txt "${index}")
 file(COPY_FILE ${PLAIN_JAR} ${OUTPUT}.tmp)
-execute_process(COMMAND ${JAR} --update --file ${OUTPUT}.tmp -C ${WORK_DIR} morvant-native
+set(date)
+if(DATE)
+  set(date --date=${DATE})
+endif()
+execute_process(COMMAND ${JAR} --update ${date} --file ${OUTPUT}.tmp -C ${WORK_DIR} morvant-native
                 COMMAND_ERROR_IS_FATAL ANY)
 file(RENAME ${OUTPUT}.tmp ${OUTPUT})

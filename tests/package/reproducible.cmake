@@ -46,13 +46,16 @@ foreach(jar IN LISTS JARS)
   list(APPEND pairs ${FIRST_TREE}/${jar} ${linux}/${jar})
 endforeach()
 
-# Each Windows side: <processor>=<folder of its first zips>, built with its toolchain file.
+# Each Windows side: <processor>=<folder of its first zips>, built with its toolchain file; its
+# zip carries the jar with every platform of the tree built here, as the first zips carry the
+# first tree's.
 foreach(side IN LISTS ZIPS)
   string(REGEX REPLACE "=.*" "" processor "${side}")
   string(REGEX REPLACE "^[^=]*=" "" first "${side}")
   set(tree ${elsewhere}/windows-${processor})
   step("configure ${processor}" ${CMAKE_COMMAND} -S ${source} -B ${tree} ${generator} ${options}
-       -DCMAKE_TOOLCHAIN_FILE=${source}/cmake/mingw-${processor}.cmake -DMORVANT_ADAPTER=OFF)
+       -DCMAKE_TOOLCHAIN_FILE=${source}/cmake/mingw-${processor}.cmake -DMORVANT_ADAPTER=OFF
+       -DMORVANT_ZIP_JAR=${linux}/morvant-all-platforms.jar)
   step("build ${processor}" ${CMAKE_COMMAND} --build ${tree} --target morvant --parallel ${JOBS})
   step("cpack -G ZIP" cpack --config ${tree}/CPackConfig.cmake -G ZIP -B ${tree}/zips)
   file(GLOB zips RELATIVE ${first} ${first}/*.zip)
