@@ -7,7 +7,7 @@
 // reached, so the engine never sees a half-built vector, and no further JNI
 // call is made while the exception is pending. A count beyond the array, which
 // would have the engine read past the vector, is refused the same way, and so
-// is a string too long for the JNI to hand over whole.
+// is a string too long for the JNI's int length.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -41,34 +41,58 @@ const char *PlatformString(JNIEnv *env, jstring s) {
     return JNU_GetStringPlatformChars(env, s, &isCopy);
 }
 
-// Whether the modified UTF-8 form of s fits the int length in which the JNI
-// hands it over. Any string of up to a third of that many units does; longer
-// ones are measured a stack buffer at a time.
-bool FitsModifiedUtf8(JNIEnv *env, jstring s) {
-    const jsize units = env->GetStringLength(s);
-    if (units <= MaxModifiedUtf8Bytes / 3) return true;
+// The length of s's modified UTF-8 form, or -1 beyond the int length in
+// which the JNI hands it over. Any string of up to a third of that many units
+// fits, and the JNI's own length is exact for it; longer ones are measured a
+// stack buffer at a time.
+std::int64_t ModifiedUtf8Length(JNIEnv *env, jstring s, jsize units) {
+    if (units <= MaxModifiedUtf8Bytes / 3) return env->GetStringUTFLength(s);
     jchar chunk[4096];
     std::int64_t bytes = 0;
     for (jsize start = 0; start < units;) {
         const jsize n = std::min<jsize>(units - start, sizeof chunk / sizeof chunk[0]);
         env->GetStringRegion(s, start, n, chunk);
         for (jsize i = 0; i < n; ++i) bytes += ModifiedUtf8Bytes(chunk[i]);
-        if (bytes > MaxModifiedUtf8Bytes) return false;
+        if (bytes > MaxModifiedUtf8Bytes) return -1;
         start += n;
     }
-    return true;
+    return bytes;
 }
 
-// The JVM would hand a longer form over cut short at 2^31 bytes, with no
-// error: refused with IllegalArgumentException instead.
+// The units converted by one GetStringUTFRegion: their bytes stay far below
+// the int length.
+constexpr jsize PieceUnits = 1 << 16;
+
+// The JNI hands a form longer than 2^31-1 bytes over cut short at 2^31 with
+// no error, and one of exactly 2^31-1 bytes a byte short (GetStringUTFChars,
+// or one GetStringUTFRegion over the whole): converted a piece at a time into
+// a buffer of the whole length, longer forms refused with
+// IllegalArgumentException. The buffer starts zeroed, since the JNI need not
+// end a piece with NUL: modified UTF-8 has no zero byte, so each piece's end
+// is the first zero after it.
 const char *ModifiedUtf8(JNIEnv *env, jstring s) {
-    if (!FitsModifiedUtf8(env, s)) {
+    const jsize units = env->GetStringLength(s);
+    const std::int64_t bytes = ModifiedUtf8Length(env, s, units);
+    if (bytes < 0) {
         JNU_ThrowIllegalArgumentException(env,
                                           "string longer than 2147483647 bytes in modified UTF-8");
         return nullptr;
     }
-    jboolean isCopy;
-    return env->GetStringUTFChars(s, &isCopy);
+    auto *out = static_cast<char *>(std::calloc(static_cast<std::size_t>(bytes) + 1, 1));
+    if (out == nullptr) {
+        JNU_ThrowOutOfMemoryError(env, nullptr);
+        return nullptr;
+    }
+    std::size_t offset = 0;
+    for (jsize start = 0; start < units; start += PieceUnits) {
+        env->GetStringUTFRegion(s, start, std::min(units - start, PieceUnits), out + offset);
+        if (env->ExceptionCheck()) {
+            std::free(out);
+            return nullptr;
+        }
+        offset += std::strlen(out + offset);
+    }
+    return out;
 }
 
 // Converts every element of array in order into a new vector; a null element

@@ -1,4 +1,5 @@
 // Java strings to platform strings.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,19 +12,30 @@ namespace morvant::jnu {
 namespace {
 
 using Narrow = void (*)(const jchar *, std::size_t, char *) noexcept;
+using Widen = void (*)(const char *, std::size_t, jchar *) noexcept;
 
-// The fast paths map each unit to one byte, and a unit they cannot map to
-// '?': a '?' from anything but U+003F marks a lost character.
-bool LostCharacter(const jchar *chars, const char *out, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        if (out[i] == '?' && chars[i] != u'?') return true;
+// Whether the bytes, widened again, give back every unit. A unit the fast
+// paths cannot map becomes '?'; and windows-1252 passes U+0080 to U+009F
+// through as bytes 0x80 to 0x9F, which name other characters there (or none).
+bool WidensBack(const jchar *chars, const char *out, std::size_t n, Widen widen) {
+    jchar back[256];
+    for (std::size_t start = 0; start < n; start += sizeof back / sizeof back[0]) {
+        const std::size_t count = std::min(n - start, sizeof back / sizeof back[0]);
+        widen(out + start, count, back);
+        if (std::memcmp(back, chars + start, count * sizeof(jchar)) != 0) return false;
     }
-    return false;
+    return true;
 }
+
+// The mappings of one fast path, both ways.
+struct FastMapping {
+    Narrow narrow;
+    Widen widen;
+};
 
 // Reads the characters in place and maps them in one pass; no JNI call is
 // made inside the critical region.
-const char *EncodeFast(JNIEnv *env, jstring str, Narrow narrow, Unmappable unmappable,
+const char *EncodeFast(JNIEnv *env, jstring str, FastMapping mapping, Unmappable unmappable,
                        std::size_t &converted) {
     const auto n = static_cast<std::size_t>(env->GetStringLength(str));
     CriticalChars chars(env, str);
@@ -34,9 +46,9 @@ const char *EncodeFast(JNIEnv *env, jstring str, Narrow narrow, Unmappable unmap
         JNU_ThrowOutOfMemoryError(env, nullptr);
         return nullptr;
     }
-    narrow(chars.Get(), n, out);
+    mapping.narrow(chars.Get(), n, out);
     out[n] = '\0';
-    if (unmappable == Unmappable::Refuse && LostCharacter(chars.Get(), out, n)) {
+    if (unmappable == Unmappable::Refuse && !WidensBack(chars.Get(), out, n, mapping.widen)) {
         std::free(out);
         return nullptr;
     }
@@ -87,16 +99,17 @@ const char *Encode(JNIEnv *env, jstring str, EncodingMode mode, Unmappable unmap
                    std::size_t &converted) {
     switch (mode) {
         case ModeAscii:
-            return EncodeFast(env, str, NarrowAscii, unmappable, converted);
+            return EncodeFast(env, str, {NarrowAscii, WidenAscii}, unmappable, converted);
         case ModeWindows1252:
-            return EncodeFast(env, str, NarrowWindows1252, unmappable, converted);
+            return EncodeFast(env, str, {NarrowWindows1252, WidenWindows1252}, unmappable,
+                              converted);
         case ModeGeneral:
             return EncodeGeneral(env, str, unmappable, converted);
         case ModeUndetermined:
         case ModeLatin1:
             break;
     }
-    return EncodeFast(env, str, NarrowLatin1, unmappable, converted);
+    return EncodeFast(env, str, {NarrowLatin1, WidenLatin1}, unmappable, converted);
 }
 
 }  // namespace

@@ -51,10 +51,13 @@ jboolean IsPlatformEncodingSupported(JNIEnv *env);
 jstring StringOfPlatformBytes(JNIEnv *env, jbyteArray bytes);
 
 // What a conversion does with a string whose platform string would not
-// name it exactly: a character the platform encoding cannot hold, or a
-// U+0000 that would end the C string early.
+// name it exactly: a character the platform encoding cannot hold, one whose
+// byte decodes as another (windows-1252 passes U+0080 to U+009F through as
+// bytes 0x80 to 0x9F, which name other characters there), or a U+0000 that
+// would end the C string early.
 enum class Unmappable {
-    Replace,  // '?' (or the charset's replacement) in its place; U+0000 as a zero byte
+    Replace,  // '?' (or the charset's replacement) in its place, C1 controls as
+              // their bytes; U+0000 as a zero byte
     Refuse,   // no platform string at all: null, with no exception pending
 };
 

@@ -1,6 +1,8 @@
 // Throwing by class name, calling methods and constructors by name.
 #include <morvant/jnu.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 
@@ -10,11 +12,24 @@
 namespace morvant::jnu {
 namespace {
 
-// The return kind is the character after the signature's first ')'. A
-// signature without ')' names no method, so its kind is never used; NUL makes
-// it an illegal one should the lookup succeed all the same.
+// The return kind is the character after the ')' that ends the parameter
+// list. A class name may hold ')' itself, so each "L...;" parameter is
+// stepped over whole (an array's '[' is followed by its element type). A
+// signature that is not a parameter list, or whose "L" has no ';', gives the
+// character after the first ')' from there on, or NUL without one: it names
+// no method, so its kind is never used, and NUL makes it an illegal one should
+// the lookup succeed all the same.
 char ReturnKind(const char *signature) {
-    const char *close = std::strchr(signature, ')');
+    const char *p = signature;
+    if (*p == '(') {
+        for (++p; *p != ')' && *p != '\0'; ++p) {
+            if (*p != 'L') continue;
+            const char *end = std::strchr(p, ';');
+            if (end == nullptr) break;
+            p = end;
+        }
+    }
+    const char *close = std::strchr(p, ')');
     return close != nullptr ? close[1] : '\0';
 }
 
@@ -31,6 +46,22 @@ void CallByKind(JNIEnv *env, jvalue &result, Target target, jmethodID id, const 
         }
     });
     if (!known) env->FatalError(fatalMessage);
+}
+
+// IllegalArgumentException naming the class given to throw; without the
+// name when no room for the message can be had.
+void ThrowNotThrowable(JNIEnv *env, const char *name) {
+    static constexpr char Prefix[] = "not a Throwable class: ";
+    const std::size_t length = std::strlen(name);
+    char *message = length < SIZE_MAX - sizeof Prefix
+                        ? static_cast<char *>(std::malloc(sizeof Prefix + length))
+                        : nullptr;
+    if (message != nullptr) {
+        std::memcpy(message, Prefix, sizeof Prefix - 1);
+        std::memcpy(message + sizeof Prefix - 1, name, length + 1);
+    }
+    JNU_ThrowIllegalArgumentException(env, message != nullptr ? message : "not a Throwable class");
+    std::free(message);
 }
 
 // Room for three references, the class, the method, the call; the class
@@ -68,12 +99,23 @@ JNIEXPORT void JNICALL JNU_ThrowByName(JNIEnv *env, const char *name, const char
     // The class reference stays in the caller's frame: deleting it is not
     // worth a call on a path that ends in an exception.
     jclass cls = env->FindClass(name);
-    if (cls != nullptr) env->ThrowNew(cls, msg);
+    if (cls == nullptr) return;
+    // ThrowNew of a class that is no Throwable ends the JVM.
+    jclass throwable = JNU_ClassThrowable(env);
+    if (throwable == nullptr) return;
+    if (env->IsAssignableFrom(cls, throwable)) {
+        env->ThrowNew(cls, msg);
+    } else {
+        ThrowNotThrowable(env, name);
+    }
 }
 
+// The named throwers' classes are Throwables: they throw at once, as the
+// throwing of a failed allocation must.
 #define MORVANT_NAMED_THROWER(Name, Class)                                 \
     JNIEXPORT void JNICALL JNU_Throw##Name(JNIEnv *env, const char *msg) { \
-        JNU_ThrowByName(env, Class, msg);                                  \
+        jclass cls = env->FindClass(Class);                                \
+        if (cls != nullptr) env->ThrowNew(cls, msg);                       \
     }
 MORVANT_NAMED_THROWER(NullPointerException, "java/lang/NullPointerException")
 MORVANT_NAMED_THROWER(ArrayIndexOutOfBoundsException, "java/lang/ArrayIndexOutOfBoundsException")

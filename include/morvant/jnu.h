@@ -36,7 +36,8 @@ extern "C" {
 
 /* Raises an exception of the named class (e.g. "java/lang/IOException") with
  * the message (NULL for none). If the class cannot be found, the exception
- * raised by the lookup stays pending instead. */
+ * raised by the lookup stays pending instead; if it is not a Throwable,
+ * IllegalArgumentException naming it. */
 JNU_API void JNICALL JNU_ThrowByName(JNIEnv *env, const char *name, const char *msg);
 
 JNU_API void JNICALL JNU_ThrowNullPointerException(JNIEnv *env, const char *msg);
@@ -58,8 +59,9 @@ JNU_API void JNICALL JNU_ThrowInstantiationException(JNIEnv *env, const char *ms
 
 /* ---- Calling and constructing by name --------------------------------- */
 
-/* The return type is taken from the character after the signature's first
- * ')'; the matching member of the result is filled. */
+/* The return type is taken from the character after the ')' that ends the
+ * parameter list (a class name in it may hold ')'); the matching member of
+ * the result is filled. */
 JNU_API jvalue JNU_CallStaticMethodByName(JNIEnv *env, jboolean *hasException,
                                           const char *className, const char *name,
                                           const char *signature, ...);

@@ -13,6 +13,8 @@
  *                                          then +bytes for any non-zero bytes
  *                                          beyond the address)
  *   VLC_VariableGet object name value     (the 8 bytes as they arrived)
+ * With RecSetLengths a string is logged by its length and its last two bytes
+ * instead ("#LENGTH:HEX"), for strings of gigabytes.
  * A vector carries no slot count, so the engine reads as many slots as the
  * count argument says (VLC_Init's count, VLC_AddTarget's first trailing int),
  * unless RecSetSlots says otherwise. Each such call also keeps its argument
@@ -84,6 +86,7 @@ static struct RecCall recKept[REC_MAX_KEPT];
 static int recKeptCount;
 static int recSlotsOverride = -1;
 static int recStringValues;
+static int recLengths;
 static int recGetStores;
 static int recGetValue;
 static char recRereadBuffer[REC_LOG_SIZE];
@@ -108,10 +111,26 @@ static void RecPutInt(struct RecLine *line, int value) {
     RecPut(line, text);
 }
 
+static void RecPutHex(struct RecLine *line, const unsigned char *bytes, size_t from, size_t to) {
+    char hex[3];
+    for (size_t i = from; i < to; ++i) {
+        snprintf(hex, sizeof hex, "%02X", bytes[i]);
+        RecPut(line, hex);
+    }
+}
+
 static void RecPutBytes(struct RecLine *line, const char *s) {
     char hex[3];
     if (s == NULL) {
         RecPut(line, "NULL");
+        return;
+    }
+    if (recLengths) {
+        char length[32];
+        size_t n = strlen(s);
+        snprintf(length, sizeof length, "#%zu:", n);
+        RecPut(line, length);
+        RecPutHex(line, (const unsigned char *)s, n < 2 ? 0 : n - 2, n);
         return;
     }
     if (*s == '\0') RecPut(line, "\"\"");
@@ -136,14 +155,6 @@ static void RecPutVector(struct RecLine *line, const char **vector, int slots) {
     snprintf(text, sizeof text, " [%d]", slots);
     RecPut(line, text);
     for (int i = 0; i < slots; ++i) RecPutString(line, vector[i]);
-}
-
-static void RecPutHex(struct RecLine *line, const unsigned char *bytes, size_t from, size_t to) {
-    char hex[3];
-    for (size_t i = from; i < to; ++i) {
-        snprintf(hex, sizeof hex, "%02X", bytes[i]);
-        RecPut(line, hex);
-    }
 }
 
 static void RecPutValue(struct RecLine *line, const MorvantEngineValue *value, int asString) {
@@ -222,6 +233,7 @@ REC_EXPORT void RecReset(void) {
     recKeptCount = 0;
     recSlotsOverride = -1;
     recStringValues = 0;
+    recLengths = 0;
     recGetStores = 0;
 }
 
@@ -245,6 +257,11 @@ REC_EXPORT const char *RecReread(void) {
 /* How many slots of each vector to read; negative: the count argument. */
 REC_EXPORT void RecSetSlots(int slots) {
     recSlotsOverride = slots;
+}
+
+/* Whether strings are logged by their length and last two bytes. */
+REC_EXPORT void RecSetLengths(int on) {
+    recLengths = on;
 }
 
 /* Whether VLC_VariableSet reads its value as a string address. */

@@ -1,5 +1,5 @@
 // Counts the heap allocations that libmorvant's own code makes, and makes
-// them fail on demand. The test executable defines malloc and free (passing
+// them fail on demand. The test executable defines malloc, calloc and free (passing
 // everything on to the C library's allocator) and looks at each call's
 // return address: only calls made from libmorvant's code count, so the JVM's
 // own threads allocating at the same time do not disturb the counts.
@@ -29,10 +29,10 @@ class HeapProbe {
     HeapProbe(const HeapProbe &) = delete;
     HeapProbe &operator=(const HeapProbe &) = delete;
 
-    // libmorvant's malloc calls since the start, in order.
+    // libmorvant's malloc and calloc calls since the start, in order.
     std::vector<HeapCall> Mallocs() const;
 
-    // After `skip` successful mallocs from libmorvant, the next `times` fail.
+    // After `skip` successful allocations from libmorvant, the next `times` fail.
     void Fail(int skip = 0, int times = 1);
 };
 

@@ -1,5 +1,8 @@
 // VLC_LoadLibrary's use of JNI: the path's conversion, and in the general mode
 // its check, and nothing else.
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -110,6 +113,74 @@ TEST_P(EngineLoadTest, NullPathThrowsAndUnloadsTheBridge) {
 INSTANTIATE_TEST_SUITE_P(Modes, EngineLoadTest, ::testing::Values("Cp1252", "UTF-8"),
                          [](const auto &info) {
                              return std::string(info.param[0] == 'C' ? "Windows1252" : "General");
+                         });
+
+// A path in windows-1252 mode, the byte its last unit narrows to, and
+// whether that byte names the unit: U+0080 to U+009F pass through as bytes
+// 0x80 to 0x9F, which the code page gives to other characters, or to none.
+struct Windows1252Path {
+    jchar unit;
+    unsigned char byte;
+    bool loads;
+};
+
+const Windows1252Path Windows1252Paths[] = {
+    {0x20AC, 0x80, true},  {0x0178, 0x9F, true},  {0x00E9, 0xE9, true},  {0x0080, 0x80, false},
+    {0x0081, 0x81, false}, {0x008D, 0x8D, false}, {0x009F, 0x9F, false},
+};
+
+class Windows1252PathTest : public EngineLoadTest {
+  protected:
+    void SetUp() override {
+        EngineLoadTest::SetUp();
+        char pattern[] = "/tmp/morvant-cp1252-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        for (const auto &file : files_) unlink(file.c_str());
+        rmdir(dir_.c_str());
+        EngineLoadTest::TearDown();
+    }
+    // dir/e<byte>.so, a link to the alternative engine.
+    void Link(unsigned char byte) {
+        const std::string file = dir_ + "/e" + static_cast<char>(byte) + ".so";
+        if (symlink(MORVANT_RECENGINE_ALT, file.c_str()) == 0) files_.push_back(file);
+    }
+    jstring Path(jchar unit) {
+        std::vector<jchar> units(dir_.begin(), dir_.end());
+        for (jchar c : std::initializer_list<jchar>{u'/', u'e', unit, u'.', u's', u'o'}) {
+            units.push_back(c);
+        }
+        return env_->NewString(units.data(), static_cast<jsize>(units.size()));
+    }
+    std::string dir_;
+    std::vector<std::string> files_;
+};
+
+// The refusing conversion of paths refuses a unit whose byte does not decode
+// back to it: the file named by that byte is not loaded, nothing is. The
+// general conversion keeps passing the unit through as its byte.
+TEST_P(Windows1252PathTest, AUnitWhoseByteNamesAnotherCharacterLoadsNothing) {
+    for (const auto &p : Windows1252Paths) Link(p.byte);
+    for (const auto &p : Windows1252Paths) {
+        SCOPED_TRACE(static_cast<int>(p.unit));
+        ASSERT_EQ(LoadEngine(env_, nullptr, env_->NewStringUTF(MORVANT_RECENGINE)), 1);
+        ASSERT_EQ(Create(env_, nullptr), 100);
+        jstring path = Path(p.unit);
+        EXPECT_EQ(LoadEngine(env_, nullptr, path), p.loads ? 1 : 0);
+        EXPECT_EQ(TakeException(env_).className, "");
+        EXPECT_EQ(Create(env_, nullptr), p.loads ? 200 : -1);
+        const char *chars = JNU_GetStringPlatformChars(env_, path, nullptr);
+        ASSERT_NE(chars, nullptr);
+        EXPECT_EQ(static_cast<unsigned char>(chars[dir_.size() + 2]), p.byte);
+        JNU_ReleaseStringPlatformChars(env_, path, chars);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, Windows1252PathTest, ::testing::Values("Cp1252", "utf-16le"),
+                         [](const auto &info) {
+                             return std::string(info.param[0] == 'C' ? "Cp1252" : "Utf16le");
                          });
 
 }  // namespace

@@ -109,12 +109,14 @@ TEST_F(EngineStringsTest, OptionsAreConvertedInOrderBeforeTheTarget) {
     jobjectArray options = Array({"a", nullptr, "b"});
     Interposer ip(env_);
     EXPECT_EQ(MORVANT_NATIVE(AddTarget)(ip.Env(), nullptr, 7, Str("t"), options, 3, 0, 0), 119);
-    EXPECT_EQ(ip.Names(),
-              (std::vector<std::string>{
-                  "GetArrayLength", "GetObjectArrayElement", "GetStringLength", "GetStringUTFChars",
-                  "DeleteLocalRef", "GetObjectArrayElement", "ExceptionCheck",
-                  "GetObjectArrayElement", "GetStringLength", "GetStringUTFChars", "DeleteLocalRef",
-                  "GetStringLength", "GetStringUTFChars"}));
+    EXPECT_EQ(
+        ip.Names(),
+        (std::vector<std::string>{
+            "GetArrayLength", "GetObjectArrayElement", "GetStringLength", "GetStringUTFLength",
+            "GetStringUTFRegion", "ExceptionCheck", "DeleteLocalRef", "GetObjectArrayElement",
+            "ExceptionCheck", "GetObjectArrayElement", "GetStringLength", "GetStringUTFLength",
+            "GetStringUTFRegion", "ExceptionCheck", "DeleteLocalRef", "GetStringLength",
+            "GetStringUTFLength", "GetStringUTFRegion", "ExceptionCheck"}));
     EXPECT_EQ(engine_.Log(), "VLC_AddTarget 7 74 [3] 61 NULL 62 3 0 0\n");
 }
 
@@ -169,10 +171,10 @@ TEST_F(EngineStringsTest, NothingHandedToTheEngineIsGivenBack) {
     EXPECT_EQ(MORVANT_NATIVE(VariableSet)(env_, nullptr, 7, Str("v"), 1), 120);
     engine_.StringValues();
     EXPECT_EQ(MORVANT_NATIVE(VariableSetString)(env_, nullptr, 7, Str("n"), Str("s")), 120);
-    // Init: vector and two strings; AddTarget: its vector; VariableSet: the
-    // name; VariableSetString: value and name.
+    // Init: vector and two strings; AddTarget: its vector, the option and
+    // the target; VariableSet: the name; VariableSetString: value and name.
     const auto calls = heap.Mallocs();
-    EXPECT_EQ(calls.size(), 7u);
+    EXPECT_EQ(calls.size(), 9u);
     for (const auto &c : calls) EXPECT_FALSE(c.freed) << c.size << " bytes given back";
     EXPECT_EQ(engine_.Reread(), engine_.Log());
 }
@@ -184,12 +186,14 @@ TEST_F(EngineStringsTest, EmptyArraysGiveAValidVectorOfNoSlots) {
     EXPECT_EQ(MORVANT_NATIVE(Init)(env_, nullptr, 7, 0, Array({})), 118);
     EXPECT_EQ(MORVANT_NATIVE(AddTarget)(env_, nullptr, 7, Str(""), Array({}), 0, 0, 0), 119);
     EXPECT_EQ(engine_.Log(), "VLC_Init 7 0 [0]\nVLC_AddTarget 7 \"\" [0] 0 0 0\n");
+    // The two vectors, and the empty target.
     const auto calls = heap.Mallocs();
-    ASSERT_EQ(calls.size(), 2u);
-    for (const auto &c : calls) {
+    ASSERT_EQ(calls.size(), 3u);
+    for (const auto &c : {calls[0], calls[1]}) {
         EXPECT_NE(c.block, nullptr);
         EXPECT_GE(c.size, sizeof(const char *));
     }
+    EXPECT_EQ(calls[2].size, 1u);
 }
 
 // A conversion that fails part-way with an exception pending: the call ends
@@ -213,11 +217,11 @@ TEST_F(EngineStringsTest, ConversionFailingPartWayEndsTheCallWithItsException) {
          [this](JNIEnv *env, jobjectArray o) {
              return MORVANT_NATIVE(AddTarget)(env, nullptr, 7, Str("t"), o, 3, 0, 0);
          }},
-        {"target option conversion", "GetStringUTFChars", 0,
+        {"target option conversion", "GetStringUTFRegion", 0,
          [this](JNIEnv *env, jobjectArray o) {
              return MORVANT_NATIVE(AddTarget)(env, nullptr, 7, Str("t"), o, 3, 0, 0);
          }},
-        {"target conversion", "GetStringUTFChars", 3,
+        {"target conversion", "GetStringUTFRegion", 3,
          [this](JNIEnv *env, jobjectArray o) {
              return MORVANT_NATIVE(AddTarget)(env, nullptr, 7, Str("t"), o, 3, 0, 0);
          }},

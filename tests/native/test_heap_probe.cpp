@@ -1,5 +1,5 @@
-// The heap probe: malloc and free of the test executable, counting what
-// libmorvant's code asks for.
+// The heap probe: malloc, calloc and free of the test executable, counting
+// what libmorvant's code asks for.
 #include "heap_probe.h"
 
 #include <dlfcn.h>
@@ -138,19 +138,24 @@ void HeapProbe::Fail(int skip, int times) {
 #ifndef MORVANT_HEAP_PROBE_OFF
 extern "C" {
 void *__libc_malloc(std::size_t);
+void *__libc_calloc(std::size_t, std::size_t);
 void __libc_free(void *);
+}
 
-__attribute__((visibility("default"))) void *malloc(std::size_t size) {
+namespace {
+
+// One allocation of size bytes asked for from caller: counted (and failed on
+// demand) when it comes from libmorvant's code.
+template <typename Allocate>
+void *Allocation(std::size_t size, void *caller, Allocate allocate) {
     using namespace morvant::test;
-    if (!counting.load(std::memory_order_relaxed) || !FromLibrary(__builtin_return_address(0))) {
-        return __libc_malloc(size);
-    }
+    if (!counting.load(std::memory_order_relaxed) || !FromLibrary(caller)) return allocate();
     void *block = nullptr;
     if (failTimes.load() > 0 && failSkip.fetch_sub(1) <= 0) {
         failTimes.fetch_sub(1);
         errno = ENOMEM;
     } else {
-        block = __libc_malloc(size);
+        block = allocate();
     }
     const std::size_t i = slotCount.fetch_add(1);
     if (i < MaxCalls) {
@@ -159,6 +164,20 @@ __attribute__((visibility("default"))) void *malloc(std::size_t size) {
         slots[i].freed.store(false);
     }
     return block;
+}
+
+}  // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) void *malloc(std::size_t size) {
+    return Allocation(size, __builtin_return_address(0), [size] { return __libc_malloc(size); });
+}
+
+__attribute__((visibility("default"))) void *calloc(std::size_t count, std::size_t size) {
+    const std::size_t bytes = size != 0 && count > SIZE_MAX / size ? SIZE_MAX : count * size;
+    return Allocation(bytes, __builtin_return_address(0),
+                      [count, size] { return __libc_calloc(count, size); });
 }
 
 __attribute__((visibility("default"))) void free(void *block) {

@@ -1,5 +1,6 @@
 // Throwing, calling and constructing by name, against the real JVM and the
 // fixture class CallFixture.
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <string>
@@ -127,22 +128,53 @@ TEST_F(ThrowCallTest, NamedThrowersRaiseTheirClassWithTheMessage) {
     }
 }
 
-TEST_F(ThrowCallTest, ThrowByNameRaisesAnyClassAndLeavesTheLookupsExceptionWhenItIsMissing) {
-    {
-        Interposer ip(env_);
-        JNU_ThrowByName(ip.Env(), "java/lang/IllegalStateException", nullptr);
-        EXPECT_EQ(ip.Names(), (Texts{"FindClass", "ThrowNew"}));
-        Thrown e = TakeException(env_);
-        EXPECT_EQ(e.className, "java/lang/IllegalStateException");
-        EXPECT_FALSE(e.hasMessage);
-    }
-    {
-        Interposer ip(env_);
-        JNU_ThrowByName(ip.Env(), "no/such/Thrown", "lost");
-        EXPECT_EQ(ip.Texts(), (Texts{"FindClass(\"no/such/Thrown\")"}));
-        Thrown e = TakeException(env_);
-        EXPECT_EQ(e.className, "java/lang/NoClassDefFoundError");
-        EXPECT_NE(e.message, "lost");
+// A class given by name, what is thrown and whether the message given
+// reaches it: a Throwable class keeps its class and message; any other class
+// (ThrowNew of one would end the JVM) gives IllegalArgumentException naming
+// it; a missing class leaves the lookup's own error.
+struct ThrowByNameCase {
+    const char *className;
+    const char *thrown;
+    const char *message;  // null: the message given
+};
+
+const ThrowByNameCase ThrowByNameCases[] = {
+    {"java/lang/IllegalStateException", "java/lang/IllegalStateException", nullptr},
+    {"java/lang/Error", "java/lang/Error", nullptr},
+    {"java/lang/Throwable", "java/lang/Throwable", nullptr},
+    {"java/lang/String", "java/lang/IllegalArgumentException",
+     "not a Throwable class: java/lang/String"},
+    {"java/lang/Object", "java/lang/IllegalArgumentException",
+     "not a Throwable class: java/lang/Object"},
+    {"java/lang/Runnable", "java/lang/IllegalArgumentException",
+     "not a Throwable class: java/lang/Runnable"},
+    {"[Ljava/lang/Throwable;", "java/lang/IllegalArgumentException",
+     "not a Throwable class: [Ljava/lang/Throwable;"},
+    {"[I", "java/lang/IllegalArgumentException", "not a Throwable class: [I"},
+    {"no/such/Thrown", "java/lang/NoClassDefFoundError", "no/such/Thrown"},
+};
+
+TEST_F(ThrowCallTest, ThrowByNameThrowsOnlyThrowablesAndLeavesTheLookupsExceptionWhenMissing) {
+    for (const auto &c : ThrowByNameCases) {
+        SCOPED_TRACE(c.className);
+        for (const char *msg : {"went wrong", static_cast<const char *>(nullptr)}) {
+            Interposer ip(env_);
+            JNU_ThrowByName(ip.Env(), c.className, msg);
+            Thrown e = TakeException(env_);
+            EXPECT_EQ(e.className, c.thrown);
+            if (c.message != nullptr) {
+                EXPECT_EQ(e.message, c.message);
+            } else {
+                EXPECT_EQ(e.hasMessage, msg != nullptr);
+                if (msg != nullptr) {
+                    EXPECT_EQ(e.message, msg);
+                }
+            }
+            const Texts names = ip.Names();
+            EXPECT_EQ(names.front(), "FindClass");
+            EXPECT_EQ(std::count(names.begin(), names.end(), "ThrowNew"),
+                      std::string(c.thrown) == "java/lang/NoClassDefFoundError" ? 0 : 1);
+        }
     }
 }
 

@@ -75,6 +75,13 @@ JNIEXPORT void JNICALL Java_org_tessaline_morvant_tests_EngineProbe_setStringVal
     if (fn != nullptr) fn(on ? 1 : 0);
 }
 
+JNIEXPORT void JNICALL Java_org_tessaline_morvant_tests_EngineProbe_setLengths(JNIEnv *env, jclass,
+                                                                               jstring path,
+                                                                               jboolean on) {
+    auto fn = reinterpret_cast<void (*)(int)>(EngineSymbol(env, path, "RecSetLengths"));
+    if (fn != nullptr) fn(on ? 1 : 0);
+}
+
 JNIEXPORT void JNICALL Java_org_tessaline_morvant_tests_EngineProbe_storeOnGet(JNIEnv *env, jclass,
                                                                                jstring path,
                                                                                jboolean store,

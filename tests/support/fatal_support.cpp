@@ -3,6 +3,7 @@
 // shows the JVM a substitute string, for signatures no lookup accepts.
 #include <jni.h>
 
+#include <cstring>
 #include <string>
 
 #include <morvant/jnu.h>
@@ -24,6 +25,13 @@ std::string Utf(JNIEnv *env, jstring s) {
     return out;
 }
 
+// The result's eight bytes, as FatalCases prints them.
+jlong Bytes(const jvalue &v) {
+    jlong bytes;
+    std::memcpy(&bytes, &v, sizeof bytes);
+    return bytes;
+}
+
 }  // namespace
 
 extern "C" {
@@ -35,10 +43,10 @@ JNIEXPORT void JNICALL Java_org_tessaline_morvant_tests_FatalCases_substitute(JN
     interposer->Substitute(Utf(env, from), Utf(env, to));
 }
 
-JNIEXPORT void JNICALL Java_org_tessaline_morvant_tests_FatalCases_callStatic(
+JNIEXPORT jlong JNICALL Java_org_tessaline_morvant_tests_FatalCases_callStatic(
     JNIEnv *env, jclass, jstring className, jstring name, jstring sig, jobject arg) {
-    JNU_CallStaticMethodByName(LibraryEnv(env), nullptr, Utf(env, className).c_str(),
-                               Utf(env, name).c_str(), Utf(env, sig).c_str(), arg);
+    return Bytes(JNU_CallStaticMethodByName(LibraryEnv(env), nullptr, Utf(env, className).c_str(),
+                                            Utf(env, name).c_str(), Utf(env, sig).c_str(), arg));
 }
 
 namespace {
@@ -51,15 +59,13 @@ jvalue CallV(JNIEnv *env, jobject obj, const char *name, const char *sig, ...) {
 }
 }  // namespace
 
-JNIEXPORT void JNICALL Java_org_tessaline_morvant_tests_FatalCases_callInstance(
+JNIEXPORT jlong JNICALL Java_org_tessaline_morvant_tests_FatalCases_callInstance(
     JNIEnv *env, jclass, jobject obj, jstring name, jstring sig, jobject arg, jboolean viaVaList) {
     const std::string n = Utf(env, name);
     const std::string s = Utf(env, sig);
-    if (viaVaList) {
-        CallV(LibraryEnv(env), obj, n.c_str(), s.c_str(), arg);
-    } else {
-        JNU_CallMethodByName(LibraryEnv(env), nullptr, obj, n.c_str(), s.c_str(), arg);
-    }
+    return Bytes(
+        viaVaList ? CallV(LibraryEnv(env), obj, n.c_str(), s.c_str(), arg)
+                  : JNU_CallMethodByName(LibraryEnv(env), nullptr, obj, n.c_str(), s.c_str(), arg));
 }
 
 }  // extern "C"

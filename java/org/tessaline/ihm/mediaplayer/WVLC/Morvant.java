@@ -22,7 +22,8 @@ public final class Morvant {
      * loaded, 0 when it could not be (the bridge is then not loaded). A null path leaves a
      * NullPointerException pending and returns 0. Loads nothing (0) for a path that names no regular
      * file (a FIFO, a device, a directory), holds U+0000, or holds a character that the platform
-     * encoding cannot represent. Entry points count only when the engine library itself defines
+     * encoding cannot represent (in windows-1252, U+0080 to U+009F too: their bytes name other
+     * characters). Entry points count only when the engine library itself defines
      * them, not a library it links.
      */
     public static native int VLC_LoadLibrary(String path);

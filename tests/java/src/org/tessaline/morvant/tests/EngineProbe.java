@@ -24,6 +24,9 @@ public final class EngineProbe {
     /** Whether VLC_VariableSet logs its value as the string it points at. */
     public static native void setStringValues(String enginePath, boolean on);
 
+    /** Whether strings are logged as "#LENGTH:HEX", their length and last two bytes. */
+    public static native void setLengths(String enginePath, boolean on);
+
     /** Whether VLC_VariableGet stores {@code value} in the value's int (else it writes nothing). */
     public static native void storeOnGet(String enginePath, boolean store, int value);
 

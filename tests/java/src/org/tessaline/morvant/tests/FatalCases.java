@@ -1,19 +1,22 @@
 package org.tessaline.morvant.tests;
 
+import java.util.HashMap;
 import java.util.Map;
 import org.tessaline.morvant.tests.fixtures.OddAx;
 
 /**
  * Main class of a child JVM (see {@link ChildJvm}) that runs one case, named by its argument, that
- * is expected to end the JVM through FatalError. It prints "calling <case>" just before the fatal
- * call and "returned" should the call come back; it then exits with 0, which the parent test takes
- * as a failure.
+ * could end the JVM through FatalError. It prints "calling <case>" just before the call and
+ * "returned <the result's eight bytes as a long, in hex>" should the call come back, then exits
+ * with 0.
  *
- * <p>The call-by-name cases use a real method whose signature's first ')' sits inside a class
- * name ({@link OddAx}), so the JVM's own lookup succeeds. A signature that no lookup accepts
- * (a field signature "x", say) needs {@link #substitute} first: from then on the natives hand the
- * library an interposing JNIEnv that shows the JVM {@code to} wherever the library passes {@code
- * from}, so the lookup succeeds with the real member while the library dispatches on {@code from}.
+ * <p>A signature whose return type the call-by-name functions do not handle ("()x", say) names no
+ * method that a lookup accepts: {@link #substitute} first makes the natives hand the library an
+ * interposing JNIEnv that shows the JVM {@code to} wherever the library passes {@code from}, so
+ * the lookup succeeds with the real method while the library dispatches on {@code from}.
+ *
+ * <p>The cases "paren-K-FORM" call a real method whose parameter's class name holds ')' followed
+ * by the kind character K ({@link OddAx}); it returns an int, which must come back whole.
  */
 final class FatalCases {
     private FatalCases() {}
@@ -21,38 +24,57 @@ final class FatalCases {
     /** Makes later natives of this class pass the library an env that substitutes the string. */
     static native void substitute(String from, String to);
 
-    /** JNU_CallStaticMethodByName(className, name, sig, arg). */
-    static native void callStatic(String className, String name, String sig, Object arg);
+    /** JNU_CallStaticMethodByName(className, name, sig, arg); the result's eight bytes. */
+    static native long callStatic(String className, String name, String sig, Object arg);
 
     /** JNU_CallMethodByName, or JNU_CallMethodByNameV when viaVaList, on obj with arg. */
-    static native void callInstance(Object obj, String name, String sig, Object arg, boolean viaVaList);
+    static native long callInstance(Object obj, String name, String sig, Object arg, boolean viaVaList);
 
     interface Case {
-        void run() throws Exception;
+        long run() throws Exception;
     }
 
-    private static final Map<String, Case> CASES = Map.of(
-        "static", () -> callStatic(OddAx.RENAMED, "take", OddAx.TAKES_ONE, null),
-        "instance", () -> callInstance(odd(), "give", OddAx.TAKES_ONE, null, false),
-        "instanceV", () -> callInstance(odd(), "give", OddAx.TAKES_ONE, null, true),
-        "substituted", () -> {
+    /** The kinds that the character after a class name's ')' would give. */
+    static final String PAREN_KINDS = "BVJQ";
+
+    private static final Map<String, Case> CASES = new HashMap<>(Map.of(
+        "static", () -> {
             substitute("()x", "()Ljava/lang/String;");
-            callInstance("text", "toString", "()x", null, true);
-        });
+            return callStatic("java/lang/System", "lineSeparator", "()x", null);
+        },
+        "instance", () -> {
+            substitute("()x", "()Ljava/lang/String;");
+            return callInstance("text", "toString", "()x", null, false);
+        },
+        "instanceV", () -> {
+            substitute("()x", "()Ljava/lang/String;");
+            return callInstance("text", "toString", "()x", null, true);
+        }));
 
-    private static Class<?> renamed;
+    static {
+        for (char kind : PAREN_KINDS.toCharArray()) {
+            String sig = OddAx.countSignature(kind);
+            CASES.put("paren-" + kind + "-static", () -> {
+                OddAx.renamed(kind);
+                return callStatic(OddAx.renamedName(kind), "count", sig, null);
+            });
+            CASES.put("paren-" + kind + "-instance",
+                () -> callInstance(odd(kind), "countOf", sig, null, false));
+            CASES.put("paren-" + kind + "-instanceV",
+                () -> callInstance(odd(kind), "countOf", sig, null, true));
+        }
+    }
 
-    private static Object odd() throws Exception {
-        return renamed.getDeclaredConstructor().newInstance();
+    private static Object odd(char kind) throws Exception {
+        return OddAx.renamed(kind).getDeclaredConstructor().newInstance();
     }
 
     public static void main(String[] args) throws Exception {
         MorvantLibraries.load();
-        renamed = OddAx.renamed();
         Case c = CASES.get(args[0]);
         if (c == null) throw new IllegalArgumentException("no case " + args[0]);
         System.out.println("calling " + args[0]);
-        c.run();
-        System.out.println("returned");
+        long result = c.run();
+        System.out.println("returned " + Long.toHexString(result));
     }
 }

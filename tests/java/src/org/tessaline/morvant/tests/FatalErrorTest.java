@@ -8,16 +8,36 @@ import java.util.stream.Stream;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
+import org.tessaline.morvant.tests.fixtures.OddAx;
 
-/** Signatures of a kind outside the table end the JVM through FatalError, in a child JVM. */
+/**
+ * Signatures of a kind outside the table end the JVM through FatalError, and a ')' inside a
+ * parameter's class name is no return kind, in child JVMs.
+ */
 class FatalErrorTest {
     /** A case of {@link FatalCases} and the message it must die with. */
     static Stream<Arguments> cases() {
         return Stream.of(
             Arguments.of("static", "JNU_CallStaticMethodByName: illegal signature"),
             Arguments.of("instance", "JNU_CallMethodByNameV: illegal signature"),
-            Arguments.of("instanceV", "JNU_CallMethodByNameV: illegal signature"),
-            Arguments.of("substituted", "JNU_CallMethodByNameV: illegal signature"));
+            Arguments.of("instanceV", "JNU_CallMethodByNameV: illegal signature"));
+    }
+
+    /** Every class-name kind of {@link FatalCases#PAREN_KINDS} in every form. */
+    static Stream<String> parenCases() {
+        return FatalCases.PAREN_KINDS.chars().boxed().flatMap(kind -> Stream.of("static", "instance", "instanceV")
+            .map(form -> "paren-" + (char) kind.intValue() + "-" + form));
+    }
+
+    /** The int of "(LOdd)K;)I" comes back whole: not as a byte, void or long, nor fatal for Q. */
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("parenCases")
+    void aParenthesisInAParametersClassNameIsNoReturnKind(String name) throws Exception {
+        ChildJvm.Result r = ChildJvm.run(FatalCases.class, name);
+        assertEquals(List.of("calling " + name, "returned " + Integer.toHexString(OddAx.COUNT)),
+            r.lines().stream().filter(l -> l.startsWith("calling") || l.startsWith("returned")).toList(), r.report());
+        assertEquals(0, r.exitCode(), r.report());
+        assertEquals(List.of(), r.jniWarnings(), r.report());
     }
 
     @ParameterizedTest(name = "{0}")
@@ -29,7 +49,7 @@ class FatalErrorTest {
         List<String> fatal = r.lines().stream().filter(l -> l.contains("FATAL ERROR")).toList();
         assertEquals(List.of("FATAL ERROR in native method: " + message), fatal, report);
         assertEquals(List.of("calling " + name),
-            r.lines().stream().filter(l -> l.startsWith("calling") || l.equals("returned")).toList(), report);
+            r.lines().stream().filter(l -> l.startsWith("calling") || l.startsWith("returned")).toList(), report);
         assertEquals(List.of(),
             r.lines().stream().filter(l -> l.contains("WARNING in native method")).toList(), report);
     }

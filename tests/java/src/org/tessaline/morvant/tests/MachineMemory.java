@@ -1,8 +1,12 @@
 package org.tessaline.morvant.tests;
 
 import java.io.IOException;
+import java.nio.channels.FileChannel;
+import java.nio.channels.FileLock;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.nio.file.StandardOpenOption;
+import java.util.concurrent.Callable;
 
 /** What the machine can spare, for the tests at the JVM's size limits. */
 public final class MachineMemory {
@@ -22,6 +26,19 @@ public final class MachineMemory {
             // Unknown: the caller skips.
         }
         return 0;
+    }
+
+    /**
+     * Runs body while no other process on this machine runs such a body (through the same lock
+     * file): the giant cases of several test trees that run at once would each see the memory
+     * free that the others are about to take. Check the memory inside.
+     */
+    public static <T> T alone(Callable<T> body) throws Exception {
+        Path lock = Path.of(System.getProperty("java.io.tmpdir"), "morvant-giant-cases.lock");
+        try (FileChannel channel = FileChannel.open(lock, StandardOpenOption.CREATE, StandardOpenOption.WRITE);
+             FileLock held = channel.lock()) {
+            return body.call();
+        }
     }
 
     /** Why a test that needs {@code bytes} is skipped here, or null when the machine has them. */

@@ -221,15 +221,50 @@ class BadInputTest {
     @Test
     void stringsBeyondTheModifiedUtf8LimitAreRefused() throws Exception {
         assumeWindows1252Run();
-        String shortOf = MachineMemory.shortOf(2560 * MachineMemory.MIB);
-        assumeTrue(shortOf == null, shortOf);
-        ChildJvm.Result r = ChildJvm.run(ChildJvm.DEFAULT_TIMEOUT, List.of("-Xmx1200m", "-Xmn32m", "-XX:+UseSerialGC"),
-            ChildJvm.classPath(InChild.class), InChild.class.getName(), "huge-utf8");
+        ChildJvm.Result r = MachineMemory.alone(() -> {
+            String shortOf = MachineMemory.shortOf(2560 * MachineMemory.MIB);
+            assumeTrue(shortOf == null, shortOf);
+            return ChildJvm.run(ChildJvm.DEFAULT_TIMEOUT, List.of("-Xmx1200m", "-Xmn32m", "-XX:+UseSerialGC"),
+                ChildJvm.classPath(InChild.class), InChild.class.getName(), "huge-utf8");
+        });
         assumeTrue(r.exitCode() != InChild.NO_MEMORY && !r.output().contains("Could not reserve"),
             "skipped: the child JVM could not have a heap of 1200 MiB:\n" + r.output());
         assertEquals(List.of("target threw java.lang.IllegalArgumentException",
             "option threw java.lang.IllegalArgumentException", "engine heard 0 calls", "afterwards returned 119"),
             r.lines().stream().filter(l -> l.matches("\\w+ (threw|returned|heard) .*")).toList(), r.report());
+        assertEquals(0, r.exitCode(), r.report());
+        assertEquals(List.of(), r.jniWarnings(), r.report());
+    }
+
+    /** The edges below the limit: 2^31-2 and 2^31-1 bytes, as a target and as an option. */
+    static Stream<Arguments> modifiedUtf8Edges() {
+        return Stream.of(2147483646L, 2147483647L)
+            .flatMap(bytes -> Stream.of(Arguments.of(bytes, "target"), Arguments.of(bytes, "option")));
+    }
+
+    /**
+     * A target or option of 2^31-2 or 2^31-1 bytes in modified UTF-8 reaches the engine whole, its
+     * last byte included (the JNI's own conversion of the whole string would drop it at 2^31-1).
+     * Each in a child JVM of its own, with a heap for the string and its copy (the odd byte is
+     * appended) and the 2 GiB the engine is handed and keeps.
+     */
+    @ParameterizedTest(name = "{0} bytes as {1}")
+    @MethodSource("modifiedUtf8Edges")
+    void stringsAtTheModifiedUtf8LimitArriveWhole(long bytes, String kind) throws Exception {
+        assumeWindows1252Run();
+        ChildJvm.Result r = MachineMemory.alone(() -> {
+            String shortOf = MachineMemory.shortOf(5120 * MachineMemory.MIB);
+            assumeTrue(shortOf == null, shortOf);
+            return ChildJvm.run(ChildJvm.DEFAULT_TIMEOUT, List.of("-Xmx2200m", "-Xmn32m", "-XX:+UseSerialGC"),
+                ChildJvm.classPath(InChild.class), InChild.class.getName(), "edge-utf8", Long.toString(bytes), kind);
+        });
+        assumeTrue(r.exitCode() != InChild.NO_MEMORY && !r.output().contains("Could not reserve"),
+            "skipped: the child JVM could not have a heap of 2200 MiB:\n" + r.output());
+        String edge = "#" + bytes + ":" + (bytes % 2 == 0 ? "C3A9" : "A961");
+        String heard = kind.equals("target") ? "VLC_AddTarget 1 " + edge + " [0] 0 0 0"
+            : "VLC_AddTarget 1 #1:74 [2] #1:6F " + edge + " 2 0 0";
+        assertEquals(List.of("call returned 119", "engine heard " + heard),
+            r.lines().stream().filter(l -> l.startsWith("call ") || l.startsWith("engine heard")).toList(), r.report());
         assertEquals(0, r.exitCode(), r.report());
         assertEquals(List.of(), r.jniWarnings(), r.report());
     }

@@ -27,6 +27,10 @@ import org.tessaline.morvant.tests.MorvantLibraries;
  *   <li>{@code huge-utf8}: VLC_AddTarget with a target, then an option, whose modified UTF-8 form
  *       is one byte beyond the JNI's limit of 2^31-1, printing what each call gave and what the
  *       engine heard. Exits with {@link #NO_MEMORY} when the heap cannot hold the string.
+ *   <li>{@code edge-utf8 BYTES target|option}: VLC_AddTarget with a target, or an option, whose
+ *       modified UTF-8 form is BYTES long, of U+00E9 ending in one 'a' when BYTES is odd, printing
+ *       what the call gave and what the engine heard of its strings (length and last two bytes).
+ *       Exits with {@link #NO_MEMORY} when the heap cannot hold the string.
  * </ul>
  */
 final class InChild {
@@ -43,6 +47,7 @@ final class InChild {
             case "entries" -> timed(() -> entries(rest[0]));
             case "swap" -> timed(() -> swap(Path.of(rest[0]), Path.of(rest[1]), Long.parseLong(rest[2])));
             case "huge-utf8" -> hugeModifiedUtf8();
+            case "edge-utf8" -> edgeModifiedUtf8(Long.parseLong(rest[0]), rest[1].equals("option"));
             default -> throw new IllegalArgumentException(args[0]);
         }
     }
@@ -135,6 +140,26 @@ final class InChild {
         report("option", () -> Morvant.VLC_AddTarget(1, "t", new String[] {"o", huge}, 2, 0, 0));
         System.out.println("engine heard " + EngineProbe.log(engine).lines().count() + " calls");
         report("afterwards", () -> Morvant.VLC_AddTarget(1, "t", new String[] {"o"}, 1, 0, 0));
+    }
+
+    static void edgeModifiedUtf8(long bytes, boolean asOption) {
+        String engine = EngineProbe.RECORDING;
+        if (Morvant.VLC_LoadLibrary(engine) != 1) throw new IllegalStateException("recording engine");
+        String edge;
+        try {
+            // Two bytes each, and the odd byte last.
+            String pairs = "\u00E9".repeat((int) (bytes / 2));
+            edge = bytes % 2 == 0 ? pairs : pairs + "a";
+        } catch (OutOfMemoryError e) {
+            System.out.println("no heap for a string of " + bytes + " bytes");
+            System.exit(NO_MEMORY);
+            return;
+        }
+        EngineProbe.reset(engine);
+        EngineProbe.setLengths(engine, true);
+        report("call", () -> asOption ? Morvant.VLC_AddTarget(1, "t", new String[] {"o", edge}, 2, 0, 0)
+            : Morvant.VLC_AddTarget(1, edge, new String[0], 0, 0, 0));
+        System.out.print("engine heard " + EngineProbe.log(engine));
     }
 
     interface Call {
