@@ -27,16 +27,33 @@ static jint JNICALL EnsureLocalCapacity(JNIEnv *env, jint n) {
     (void)env, (void)n;
     return 0;
 }
+/* A class of its own for each name looked up, so that ThrowNew can tell
+ * which one it got; the names of the latest lookups are kept. */
+enum { ScriptedClasses = 16 };
+static const char *classNames[ScriptedClasses];
+static int classCount;
+
 static jclass JNICALL FindClass(JNIEnv *env, const char *name) {
     (void)env;
     scriptedJni.foundClass = name;
-    return (jclass)&aClass;
+    int i = 0;
+    while (i < classCount && strcmp(classNames[i], name) != 0) ++i;
+    if (i == classCount) {
+        i = classCount < ScriptedClasses ? classCount++ : ScriptedClasses - 1;
+        classNames[i] = name;
+    }
+    return (jclass)&classNames[i];
 }
 static jint JNICALL ThrowNew(JNIEnv *env, jclass cls, const char *msg) {
-    (void)env, (void)cls;
-    scriptedJni.thrownClass = scriptedJni.foundClass;
+    (void)env;
+    scriptedJni.thrownClass = *(const char **)cls;
     scriptedJni.thrownMessage = msg;
     return 0;
+}
+/* Every class is a Throwable here. */
+static jboolean JNICALL IsAssignableFrom(JNIEnv *env, jclass sub, jclass sup) {
+    (void)env, (void)sub, (void)sup;
+    return JNI_TRUE;
 }
 static jboolean JNICALL ExceptionCheck(JNIEnv *env) {
     (void)env;
@@ -181,6 +198,17 @@ static const char *JNICALL GetStringUTFChars(JNIEnv *env, jstring str, jboolean 
 static void JNICALL ReleaseStringUTFChars(JNIEnv *env, jstring str, const char *chars) {
     (void)env, (void)str, (void)chars;
 }
+static jsize JNICALL GetStringUTFLength(JNIEnv *env, jstring str) {
+    (void)env;
+    return (jsize)strlen(((FakeString *)str)->utf);
+}
+/* The whole string only: its utf with the NUL. */
+static void JNICALL GetStringUTFRegion(JNIEnv *env, jstring str, jsize start, jsize len,
+                                       char *buf) {
+    const FakeString *s = (const FakeString *)str;
+    (void)env;
+    if (start == 0 && len == s->length) memcpy(buf, s->utf, strlen(s->utf) + 1);
+}
 static jsize JNICALL GetArrayLength(JNIEnv *env, jarray array) {
     (void)env;
     return ((FakeArray *)array)->length;
@@ -204,6 +232,7 @@ JNIEnv *ScriptJni(void) {
     table.EnsureLocalCapacity = EnsureLocalCapacity;
     table.FindClass = FindClass;
     table.ThrowNew = ThrowNew;
+    table.IsAssignableFrom = IsAssignableFrom;
     table.ExceptionCheck = ExceptionCheck;
     table.ExceptionClear = ExceptionClear;
     table.FatalError = FatalError;
@@ -234,6 +263,8 @@ JNIEnv *ScriptJni(void) {
     table.ReleaseStringCritical = ReleaseStringCritical;
     table.GetStringUTFChars = GetStringUTFChars;
     table.ReleaseStringUTFChars = ReleaseStringUTFChars;
+    table.GetStringUTFLength = GetStringUTFLength;
+    table.GetStringUTFRegion = GetStringUTFRegion;
     table.GetArrayLength = GetArrayLength;
     table.GetObjectArrayElement = GetObjectArrayElement;
     return scriptedJni.env;

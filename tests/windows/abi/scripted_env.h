@@ -44,7 +44,7 @@ typedef struct ScriptedJni {
     jchar newStringChars[ScriptedNewStringUnits];
     jsize newStringLength;
     const char *foundClass;  /* the name of the last FindClass */
-    const char *thrownClass; /* ThrowNew's class name (the last FindClass) */
+    const char *thrownClass; /* the name of ThrowNew's class */
     const char *thrownMessage;
 } ScriptedJni;
 

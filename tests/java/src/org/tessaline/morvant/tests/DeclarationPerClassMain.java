@@ -1,6 +1,7 @@
 package org.tessaline.morvant.tests;
 
 import java.lang.ref.WeakReference;
+import java.lang.reflect.InvocationTargetException;
 import java.net.URL;
 import java.net.URLClassLoader;
 import java.nio.file.Files;
@@ -15,10 +16,11 @@ import org.tessaline.ihm.mediaplayer.WVLC.Morvant;
  *   <li>an int-declared class in a loader of its own calls VLC_VolumeSet, and its loader is then
  *       dropped until it is collected (the library outlives the class, as in a redeployment);
  *   <li>the float-declared class, in a loader of its own, calls both value natives;
- *   <li>the library's own int-declared class, in this JVM's loader, calls both.
+ *   <li>the library's own int-declared class, in this JVM's loader, calls both;
+ *   <li>a class that declares VLC_VolumeSet native with both values calls the float one.
  * </ol>
  * Prints each step's results, whether the first loader was collected, then what the recording
- * engine heard. Arguments: morvant.jar and the float-declaration jar.
+ * engine heard. Arguments: morvant.jar, the float-declaration jar, the both-declarations jar.
  */
 final class DeclarationPerClassMain {
     static final int HALF = Float.floatToRawIntBits(0.5f);
@@ -49,6 +51,17 @@ final class DeclarationPerClassMain {
                         + " " + floats.getMethod("VLC_PositionSet", int.class, float.class).invoke(instance, 7, QUARTER));
                 }
                 System.out.println("own class " + Morvant.VLC_VolumeSet(7, 5) + " " + Morvant.VLC_PositionSet(7, 6));
+            }
+            // The float jar after it for the Binder.
+            try (URLClassLoader loader = new URLClassLoader(new URL[] {jar(args[2]), jar(args[1])},
+                     ClassLoader.getPlatformClassLoader())) {
+                bind(loader, link(library, links, 3));
+                Class<?> both = loader.loadClass(Morvant.class.getName());
+                try {
+                    System.out.println("both class " + both.getMethod("VLC_VolumeSet", int.class, float.class).invoke(null, 7, 2.0f));
+                } catch (InvocationTargetException e) {
+                    System.out.println("both class threw " + e.getCause().getClass().getName());
+                }
             }
         } finally {
             try (var paths = Files.list(links)) {

@@ -38,20 +38,30 @@ class FloatDeclarationTest {
         assertEquals(List.of(), r.jniWarnings(), r.report());
     }
 
-    /** Each class's own declaration, whichever class called first, also once the first is gone. */
+    /**
+     * Each class's own declaration, whichever class called first, also once the first is gone. A
+     * class that declares both natively is refused where the two arrive apart; on 32-bit x86 both
+     * arrive in the same slot.
+     */
     @Test
     void eachClassFindsItsOwnDeclaration() throws Exception {
         ChildJvm.Result r = ChildJvm.run(ChildJvm.DEFAULT_TIMEOUT, List.of(),
             ChildJvm.classPath(DeclarationPerClassMain.class), DeclarationPerClassMain.class.getName(),
-            ChildJvm.location(Morvant.class), MorvantLibraries.path("morvant.java.float"));
+            ChildJvm.location(Morvant.class), MorvantLibraries.path("morvant.java.float"),
+            MorvantLibraries.path("morvant.java.both"));
         int quarter = Float.floatToRawIntBits(DeclarationPerClassMain.QUARTER);
-        assertEquals(List.of("int class 111", "first loader collected true", "float class 111 113",
-                "float class 111 113", "own class 111 113",
-                "VLC_VolumeSet 7 " + DeclarationPerClassMain.HALF,
-                "VLC_VolumeSet 7 " + quarter, "VLC_PositionSet 7 " + quarter,
-                "VLC_VolumeSet 7 " + quarter, "VLC_PositionSet 7 " + quarter,
-                "VLC_VolumeSet 7 5", "VLC_PositionSet 7 6"),
-            r.lines().stream().filter(l -> l.matches("(int|float|own) class .*|first .*|VLC_.*")).toList(), r.report());
+        boolean oneSlot = System.getProperty("os.arch").matches("i.86|x86");
+        List<String> expected = new ArrayList<>(List.of("int class 111", "first loader collected true",
+            "float class 111 113", "float class 111 113", "own class 111 113",
+            oneSlot ? "both class 111" : "both class threw java.lang.UnsupportedOperationException",
+            "VLC_VolumeSet 7 " + DeclarationPerClassMain.HALF,
+            "VLC_VolumeSet 7 " + quarter, "VLC_PositionSet 7 " + quarter,
+            "VLC_VolumeSet 7 " + quarter, "VLC_PositionSet 7 " + quarter,
+            "VLC_VolumeSet 7 5", "VLC_PositionSet 7 6"));
+        if (oneSlot) expected.add("VLC_VolumeSet 7 " + Float.floatToRawIntBits(2.0f));
+        assertEquals(expected,
+            r.lines().stream().filter(l -> l.matches("(int|float|own|both) class .*|first .*|VLC_.*")).toList(),
+            r.report());
         assertEquals(0, r.exitCode(), r.report());
         assertEquals(List.of(), r.jniWarnings(), r.report());
     }
