@@ -5,10 +5,10 @@ import java.util.Map;
 import org.tessaline.morvant.tests.fixtures.OddAx;
 
 /**
- * Main class of a child JVM (see {@link ChildJvm}) that runs one case, named by its argument, that
- * could end the JVM through FatalError. It prints "calling <case>" just before the call and
- * "returned <the result's eight bytes as a long, in hex>" should the call come back, then exits
- * with 0.
+ * Main class of a child JVM (see {@link ChildJvm}) that runs the cases named by its arguments, in
+ * turn, any of which could end the JVM through FatalError. For each it prints "calling <case>"
+ * just before the call and "returned <the result's eight bytes as a long, in hex>" should the call
+ * come back; it exits with 0 after the last.
  *
  * <p>A signature whose return type the call-by-name functions do not handle ("()x", say) names no
  * method that a lookup accepts: {@link #substitute} first makes the natives hand the library an
@@ -55,7 +55,7 @@ final class FatalCases {
         for (char kind : PAREN_KINDS.toCharArray()) {
             String sig = OddAx.countSignature(kind);
             CASES.put("paren-" + kind + "-static", () -> {
-                OddAx.renamed(kind);
+                renamed(kind);
                 return callStatic(OddAx.renamedName(kind), "count", sig, null);
             });
             CASES.put("paren-" + kind + "-instance",
@@ -65,16 +65,27 @@ final class FatalCases {
         }
     }
 
+    /** The copies defined so far: a class is defined once per loader. */
+    private static final Map<Character, Class<?>> RENAMED = new HashMap<>();
+
+    private static Class<?> renamed(char kind) throws Exception {
+        Class<?> c = RENAMED.get(kind);
+        if (c == null) RENAMED.put(kind, c = OddAx.renamed(kind));
+        return c;
+    }
+
     private static Object odd(char kind) throws Exception {
-        return OddAx.renamed(kind).getDeclaredConstructor().newInstance();
+        return renamed(kind).getDeclaredConstructor().newInstance();
     }
 
     public static void main(String[] args) throws Exception {
         MorvantLibraries.load();
-        Case c = CASES.get(args[0]);
-        if (c == null) throw new IllegalArgumentException("no case " + args[0]);
-        System.out.println("calling " + args[0]);
-        long result = c.run();
-        System.out.println("returned " + Long.toHexString(result));
+        for (String name : args) {
+            Case c = CASES.get(name);
+            if (c == null) throw new IllegalArgumentException("no case " + name);
+            System.out.println("calling " + name);
+            long result = c.run();
+            System.out.println("returned " + Long.toHexString(result));
+        }
     }
 }

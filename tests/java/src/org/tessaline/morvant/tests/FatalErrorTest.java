@@ -5,6 +5,7 @@ import static org.junit.jupiter.api.Assertions.assertNotEquals;
 
 import java.util.List;
 import java.util.stream.Stream;
+import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
@@ -23,18 +24,21 @@ class FatalErrorTest {
             Arguments.of("instanceV", "JNU_CallMethodByNameV: illegal signature"));
     }
 
-    /** Every class-name kind of {@link FatalCases#PAREN_KINDS} in every form. */
-    static Stream<String> parenCases() {
-        return FatalCases.PAREN_KINDS.chars().boxed().flatMap(kind -> Stream.of("static", "instance", "instanceV")
-            .map(form -> "paren-" + (char) kind.intValue() + "-" + form));
-    }
-
-    /** The int of "(LOdd)K;)I" comes back whole: not as a byte, void or long, nor fatal for Q. */
-    @ParameterizedTest(name = "{0}")
-    @MethodSource("parenCases")
-    void aParenthesisInAParametersClassNameIsNoReturnKind(String name) throws Exception {
-        ChildJvm.Result r = ChildJvm.run(FatalCases.class, name);
-        assertEquals(List.of("calling " + name, "returned " + Integer.toHexString(OddAx.COUNT)),
+    /**
+     * The int of "(LOdd)K;)I" comes back whole, for every class-name kind K of {@link
+     * FatalCases#PAREN_KINDS} in every form: not as a byte (B), as void (V), with the upper half of
+     * a long (J), nor does the JVM end (Q). All in one child JVM, which the first fault would end.
+     */
+    @Test
+    void aParenthesisInAParametersClassNameIsNoReturnKind() throws Exception {
+        List<String> names = FatalCases.PAREN_KINDS.chars().boxed()
+            .flatMap(kind -> Stream.of("static", "instance", "instanceV").map(form -> "paren-" + (char) kind.intValue() + "-" + form))
+            .toList();
+        ChildJvm.Result r = ChildJvm.run(FatalCases.class, names.toArray(String[]::new));
+        List<String> expected = names.stream()
+            .flatMap(name -> Stream.of("calling " + name, "returned " + Integer.toHexString(OddAx.COUNT)))
+            .toList();
+        assertEquals(expected,
             r.lines().stream().filter(l -> l.startsWith("calling") || l.startsWith("returned")).toList(), r.report());
         assertEquals(0, r.exitCode(), r.report());
         assertEquals(List.of(), r.jniWarnings(), r.report());
