@@ -6,6 +6,7 @@ import java.nio.channels.FileLock;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.StandardOpenOption;
+import java.time.Duration;
 import java.util.concurrent.Callable;
 
 /** What the machine can spare, for the tests at the JVM's size limits. */
@@ -31,14 +32,28 @@ public final class MachineMemory {
     /**
      * Runs body while no other process on this machine runs such a body (through the same lock
      * file): the giant cases of several test trees that run at once would each see the memory
-     * free that the others are about to take. Check the memory inside.
+     * free that the others are about to take. Check the memory inside. Gives up after a wait of
+     * {@code patience} and answers null, so that a test run does not spend its own time waiting.
      */
-    public static <T> T alone(Callable<T> body) throws Exception {
+    public static <T> T alone(Duration patience, Callable<T> body) throws Exception {
         Path lock = Path.of(System.getProperty("java.io.tmpdir"), "morvant-giant-cases.lock");
-        try (FileChannel channel = FileChannel.open(lock, StandardOpenOption.CREATE, StandardOpenOption.WRITE);
-             FileLock held = channel.lock()) {
-            return body.call();
+        try (FileChannel channel = FileChannel.open(lock, StandardOpenOption.CREATE, StandardOpenOption.WRITE)) {
+            long end = System.nanoTime() + patience.toNanos();
+            FileLock held;
+            while ((held = channel.tryLock()) == null) {
+                if (System.nanoTime() > end) return null;
+                Thread.sleep(100);
+            }
+            try (held) {
+                return body.call();
+            }
         }
+    }
+
+    /** Whether this JVM runs under ThreadSanitizer's runtime (the sanitizer pass preloads it). */
+    public static boolean underThreadSanitizer() {
+        String preload = System.getenv("LD_PRELOAD");
+        return preload != null && preload.contains("libtsan");
     }
 
     /** Why a test that needs {@code bytes} is skipped here, or null when the machine has them. */

@@ -4,10 +4,12 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
+import static org.junit.jupiter.api.Assumptions.assumeFalse;
 import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.time.Duration;
 import java.util.ArrayList;
 import java.util.LinkedHashMap;
 import java.util.List;
@@ -208,6 +210,10 @@ class BadInputTest {
         assertEquals(List.of(), r.jniWarnings(), r.report());
     }
 
+    /** How long a giant case waits for another test tree's to end, and why it is skipped then. */
+    static final Duration GIANT_PATIENCE = Duration.ofSeconds(90);
+    static final String GIANT_BUSY = "skipped: another test run's giant case held the machine for 90 s";
+
     /** The big strings' tests run in one mode, windows-1252: twice would cost without telling more. */
     static void assumeWindows1252Run() {
         assumeTrue("Cp1252".equals(System.getProperty("sun.jnu.encoding")), "skipped: runs in the windows-1252 run");
@@ -221,12 +227,13 @@ class BadInputTest {
     @Test
     void stringsBeyondTheModifiedUtf8LimitAreRefused() throws Exception {
         assumeWindows1252Run();
-        ChildJvm.Result r = MachineMemory.alone(() -> {
+        ChildJvm.Result r = MachineMemory.alone(GIANT_PATIENCE, () -> {
             String shortOf = MachineMemory.shortOf(2560 * MachineMemory.MIB);
             assumeTrue(shortOf == null, shortOf);
             return ChildJvm.run(ChildJvm.DEFAULT_TIMEOUT, List.of("-Xmx1200m", "-Xmn32m", "-XX:+UseSerialGC"),
                 ChildJvm.classPath(InChild.class), InChild.class.getName(), "huge-utf8");
         });
+        assumeTrue(r != null, GIANT_BUSY);
         assumeTrue(r.exitCode() != InChild.NO_MEMORY && !r.output().contains("Could not reserve"),
             "skipped: the child JVM could not have a heap of 1200 MiB:\n" + r.output());
         assertEquals(List.of("target threw java.lang.IllegalArgumentException",
@@ -252,12 +259,16 @@ class BadInputTest {
     @MethodSource("modifiedUtf8Edges")
     void stringsAtTheModifiedUtf8LimitArriveWhole(long bytes, String kind) throws Exception {
         assumeWindows1252Run();
-        ChildJvm.Result r = MachineMemory.alone(() -> {
+        // Its 2^30 units through the instrumented measuring loop would take minutes; the races
+        // this tree looks for are not here.
+        assumeFalse(MachineMemory.underThreadSanitizer(), "skipped under ThreadSanitizer");
+        ChildJvm.Result r = MachineMemory.alone(GIANT_PATIENCE, () -> {
             String shortOf = MachineMemory.shortOf(5120 * MachineMemory.MIB);
             assumeTrue(shortOf == null, shortOf);
             return ChildJvm.run(ChildJvm.DEFAULT_TIMEOUT, List.of("-Xmx2200m", "-Xmn32m", "-XX:+UseSerialGC"),
                 ChildJvm.classPath(InChild.class), InChild.class.getName(), "edge-utf8", Long.toString(bytes), kind);
         });
+        assumeTrue(r != null, GIANT_BUSY);
         assumeTrue(r.exitCode() != InChild.NO_MEMORY && !r.output().contains("Could not reserve"),
             "skipped: the child JVM could not have a heap of 2200 MiB:\n" + r.output());
         String edge = "#" + bytes + ":" + (bytes % 2 == 0 ? "C3A9" : "A961");
