@@ -39,13 +39,16 @@ public final class MachineMemory {
         Path lock = Path.of(System.getProperty("java.io.tmpdir"), "morvant-giant-cases.lock");
         try (FileChannel channel = FileChannel.open(lock, StandardOpenOption.CREATE, StandardOpenOption.WRITE)) {
             long end = System.nanoTime() + patience.toNanos();
-            FileLock held;
-            while ((held = channel.tryLock()) == null) {
+            FileLock held = channel.tryLock();
+            while (held == null) {
                 if (System.nanoTime() > end) return null;
                 Thread.sleep(100);
+                held = channel.tryLock();
             }
-            try (held) {
+            try {
                 return body.call();
+            } finally {
+                held.release();
             }
         }
     }
