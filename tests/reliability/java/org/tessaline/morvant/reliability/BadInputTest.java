@@ -262,6 +262,8 @@ class BadInputTest {
         // Its 2^30 units through the instrumented measuring loop would take minutes; the races
         // this tree looks for are not here.
         assumeFalse(MachineMemory.underThreadSanitizer(), "skipped under ThreadSanitizer");
+        // The string's heap and the 2 GiB buffer do not fit one 32-bit address space.
+        assumeFalse("32".equals(System.getProperty("sun.arch.data.model")), "skipped: a 32-bit process");
         ChildJvm.Result r = MachineMemory.alone(GIANT_PATIENCE, () -> {
             String shortOf = MachineMemory.shortOf(5120 * MachineMemory.MIB);
             assumeTrue(shortOf == null, shortOf);
