@@ -44,9 +44,14 @@ static jclass JNICALL FindClass(JNIEnv *env, const char *name) {
     }
     return (jclass)&classNames[i];
 }
+/* The name a class of FindClass was looked up by; NULL for the other fakes. */
+static const char *ClassName(jclass cls) {
+    const char **slot = (const char **)cls;
+    return slot >= classNames && slot < classNames + classCount ? *slot : NULL;
+}
 static jint JNICALL ThrowNew(JNIEnv *env, jclass cls, const char *msg) {
     (void)env;
-    scriptedJni.thrownClass = *(const char **)cls;
+    scriptedJni.thrownClass = ClassName(cls);
     scriptedJni.thrownMessage = msg;
     return 0;
 }
@@ -95,7 +100,9 @@ static jboolean JNICALL IsSameObject(JNIEnv *env, jobject a, jobject b) {
 /* Only the value classes are instances of java/lang/Class. */
 static jboolean JNICALL IsInstanceOf(JNIEnv *env, jobject obj, jclass cls) {
     (void)env;
-    return cls == (jclass)&aClass && ValueMethodOf((jclass)obj) != NULL;
+    const char *name = ClassName(cls);
+    return name != NULL && strcmp(name, "java/lang/Class") == 0 &&
+           ValueMethodOf((jclass)obj) != NULL;
 }
 static jclass JNICALL GetSuperclass(JNIEnv *env, jclass cls) {
     (void)env, (void)cls;
