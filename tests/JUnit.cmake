@@ -75,7 +75,13 @@ function(morvant_add_junit_test)
       --class-path ${classpath} ${selectors} ${filters})
   add_test(NAME ${T_NAME}
     COMMAND ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/java/run_junit.sh ${java} ${jvm_args} ${console})
-  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 300)
+  # An emulated JVM (qemu-aarch64) runs a group several times slower; on two cores
+  # the windows-1252 reliability group needs more than 300 s there.
+  set(timeout 300)
+  if(MORVANT_TARGET_LAUNCHER_SCRIPT)
+    set(timeout 900)
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${timeout})
   if(T_NEWER_JDK AND MORVANT_NEWER_JDK AND NOT MORVANT_TARGET_LAUNCHER_SCRIPT AND NOT MORVANT_SANITIZE)
     add_test(NAME newer_jdk.${T_NAME}
       COMMAND ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/java/run_junit.sh ${MORVANT_NEWER_JDK}/bin/java
