@@ -8,6 +8,8 @@
 #            libmorvant-dev         headers, pkg-config file, CMake package
 #            libmorvant-engine-vlc  the adapter in /usr/lib/<triplet>/morvant
 #            morvant-player         /usr/bin/morvant-play, its jar in /usr/share/morvant-player
+#            libmorvant             (all) transitional: the 1.0.0 package of the library and
+#                                   the jar, now empty, depending on the two that took them
 #   Windows: a zip of the installed prefix (bin/, lib/, include/morvant/, the CMake package),
 #            for i686 or x86_64, with lib/morvant-all-platforms.jar and README.txt.
 # Every name carries the project's version.
@@ -63,23 +65,37 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_COMPONENTS_ALL)
-# Dated by SOURCE_DATE_EPOCH when it is set, so that the packages can be rebuilt alike.
-string(TIMESTAMP MORVANT_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+# The changelog, written once every package is declared (it names them).
 set(_morvant_changelog ${PROJECT_BINARY_DIR}/install/debian/changelog)
-configure_file(packaging/changelog.in ${_morvant_changelog} @ONLY)
-execute_process(COMMAND gzip -9nf ${_morvant_changelog} COMMAND_ERROR_IS_FATAL ANY)
+set(_morvant_debian_packages)
 
 # morvant_debian_package(<part> <package> SECTION <s> [ARCHITECTURE all] [DEPENDS <d>]
-#                        [TAKES_OVER <older package>...] SUMMARY <line> DESCRIPTION <text>):
+#                        [TAKES_OVER <older package>...] [TRANSITIONAL]
+#                        SUMMARY <line> DESCRIPTION <text>):
 # the package of component debian_<part>, with dependencies beyond those of its shared
 # libraries, and its copyright and changelog. TAKES_OVER: packages of an older release whose
 # files it now holds (Replaces and Breaks them before this version; tests/package checks the
-# list against the 1.0.0 packages' files).
+# list against the 1.0.0 packages' files). TRANSITIONAL: <package> is such an older package,
+# kept as an empty one that depends on those declared before that take it over (>=, as an
+# Architecture: all package may depend on an architecture-specific one), so that upgrading it
+# brings them in.
 macro(morvant_debian_package part package)
-  cmake_parse_arguments(_pkg "" "SECTION;ARCHITECTURE;DEPENDS;SUMMARY;DESCRIPTION" "TAKES_OVER"
-                        ${ARGN})
+  cmake_parse_arguments(_pkg "TRANSITIONAL" "SECTION;ARCHITECTURE;DEPENDS;SUMMARY;DESCRIPTION"
+                        "TAKES_OVER" ${ARGN})
   string(TOUPPER debian_${part} _pkg_component)
   list(APPEND CPACK_COMPONENTS_ALL debian_${part})
+  foreach(_pkg_old IN LISTS _pkg_TAKES_OVER)
+    list(APPEND _morvant_successors_${_pkg_old} "${package} (>= ${PROJECT_VERSION})")
+  endforeach()
+  if(_pkg_TRANSITIONAL)
+    if(NOT _morvant_successors_${package})
+      message(FATAL_ERROR "transitional package ${package}: no package takes it over")
+    endif()
+    list(JOIN _morvant_successors_${package} ", " _pkg_DEPENDS)
+    list(APPEND _morvant_debian_packages "${package} (transitional)")
+  else()
+    list(APPEND _morvant_debian_packages ${package})
+  endif()
   set(CPACK_DEBIAN_${_pkg_component}_PACKAGE_NAME ${package})
   set(CPACK_DEBIAN_${_pkg_component}_PACKAGE_SECTION ${_pkg_SECTION})
   set(CPACK_DEBIAN_${_pkg_component}_PACKAGE_DEPENDS "${_pkg_DEPENDS}")
@@ -134,4 +150,18 @@ engine library on libvlc 3, with a progress bar. Without media it plays a
 generated tone. It plays headless by default, and on the sound card and the
 display with --real-output.")
 endif()
+# The 1.0.0 package of the library and the jar: on an upgrade, apt takes this one and with it
+# the packages it was split into; lintian knows it as transitional by "transitional package".
+morvant_debian_package(transitional libmorvant SECTION oldlibs ARCHITECTURE all TRANSITIONAL
+  SUMMARY "JNI library of the Tessaline media player - transitional package"
+  DESCRIPTION "libmorvant is now split into libmorvant-jni, the native library, and
+libmorvant-java, its Java classes. This is a transitional package that brings
+in both. It holds no files and can be removed once nothing depends on it.")
+
+# Dated by SOURCE_DATE_EPOCH when it is set, so that the packages can be rebuilt alike.
+string(TIMESTAMP MORVANT_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+list(TRANSFORM _morvant_debian_packages PREPEND "    - ")
+list(JOIN _morvant_debian_packages "\n" MORVANT_DEBIAN_PACKAGES)
+configure_file(packaging/changelog.in ${_morvant_changelog} @ONLY)
+execute_process(COMMAND gzip -9nf ${_morvant_changelog} COMMAND_ERROR_IS_FATAL ANY)
 include(CPack)

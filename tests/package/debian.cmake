@@ -6,8 +6,10 @@
 #                (CONTENTS, with TRIPLET, VERSION and CONFIG put in; MANUAL: the player's
 #                manual page is expected); the pkg-config file's
 #                directories and version
-# MODE upgrade   each package's Replaces and Breaks name exactly the older packages (OLD: their
-#                file lists) that held one of its files under another package name
+# MODE upgrade   against the older packages (OLD: their file lists), upgrade.cmake: Replaces
+#                and Breaks where a file moved to another package; a package of each older
+#                name that brings in the files' new packages; a transitional package's upgrade
+#                in a scratch dpkg database
 # MODE lintian   lintian reports no error and no missing hardening on any package or debug
 #                package
 # MODE player    the unpacked morvant-play runs: --version, then the tone, headless
@@ -105,6 +107,7 @@ elseif(MODE STREQUAL "contents")
     # The packages' own dependencies on each other, and the engine's on libvlc.
     step("dpkg-deb -f" dpkg-deb -f ${deb} Depends)
     set(needs_libmorvant-java "libmorvant-jni (>= ${VERSION})")
+    set(needs_libmorvant "libmorvant-jni (>= ${VERSION})" "libmorvant-java (>= ${VERSION})")
     set(needs_libmorvant-dev "libmorvant-jni (= ${VERSION})")
     set(needs_libmorvant-engine-vlc "libvlc5 (" "vlc-plugin-base")
     set(needs_morvant-player "libmorvant-jni (= ${VERSION})" "libmorvant-java (= ${VERSION})"
@@ -143,43 +146,7 @@ elseif(MODE STREQUAL "contents")
   endif()
 
 elseif(MODE STREQUAL "upgrade")
-  # Who held each path before; a package that now holds a path of another one takes it over.
-  read_lists(${OLD})
-  foreach(old IN LISTS packages)
-    foreach(file IN LISTS expected_${old})
-      string(REGEX REPLACE " -> .*" "" path "${file}")
-      string(MAKE_C_IDENTIFIER "${path}" key)
-      set(owner_${key} ${old})
-    endforeach()
-  endforeach()
-  set(failures "")
-  foreach(deb IN LISTS debs)
-    step("dpkg-deb -f" dpkg-deb -f ${deb} Package)
-    string(STRIP "${step_output}" package)
-    deb_files(${deb} files)
-    set(wanted)
-    foreach(file IN LISTS files)
-      string(REGEX REPLACE " -> .*" "" path "${file}")
-      string(MAKE_C_IDENTIFIER "${path}" key)
-      if(DEFINED owner_${key} AND NOT owner_${key} STREQUAL package)
-        list(APPEND wanted "${owner_${key}} (<< ${VERSION})")
-      endif()
-    endforeach()
-    list(REMOVE_DUPLICATES wanted)
-    list(SORT wanted)
-    foreach(field IN ITEMS Replaces Breaks)
-      step("dpkg-deb -f" dpkg-deb -f ${deb} ${field})
-      string(STRIP "${step_output}" value)
-      string(REGEX REPLACE " *, *" ";" declared "${value}")
-      list(SORT declared)
-      if(NOT "${declared}" STREQUAL "${wanted}")
-        string(APPEND failures "${package}: ${field} is '${value}', not '${wanted}'\n")
-      endif()
-    endforeach()
-  endforeach()
-  if(failures)
-    message(FATAL_ERROR "${failures}")
-  endif()
+  include(${CMAKE_CURRENT_LIST_DIR}/upgrade.cmake)
 
 elseif(MODE STREQUAL "lintian")
   # Exit status 1 also for warnings: what fails are the E: lines, and at any level a tag of
