@@ -44,12 +44,21 @@ inline bool Always(const In *in, Out *out) {
     return true;
 }
 
-// Every block of an input of at least Width units with Block.
+// Every block of an input of at least Width units with Block, two a turn. On
+// a Zen 5 processor a loop of one block a turn took 1.0-1.35x its best time
+// by where in a 64-byte line it began, which every change of flags or code
+// before it moves (the hardened build's branch targets did); two a turn
+// stayed within 1.0-1.25x, and text with frequent unmappable units runs here.
 template <std::size_t Width, typename In, typename Out, void (*Block)(const In *, Out *)>
 MORVANT_VECTOR MORVANT_OUT_OF_LINE MORVANT_KERNEL void RestBlocks(const In *in, std::size_t n,
                                                                   Out *out) noexcept {
     const std::size_t last = n - Width;
-    for (std::size_t i = 0; i < last; i += Width) Block(in + i, out + i);
+    std::size_t i = 0;
+    for (; i + Width < last; i += 2 * Width) {
+        Block(in + i, out + i);
+        Block(in + i + Width, out + i + Width);
+    }
+    if (i < last) Block(in + i, out + i);
     Block(in + last, out + last);
 }
 

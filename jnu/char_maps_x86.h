@@ -50,30 +50,34 @@ MORVANT_SSE2 inline bool Pack16Sse2(const jchar *in, char *out) {
     return true;
 }
 
-// '?' in place of every unit at or above Limit; what stays fits a byte.
+// The byte mask of a block's units below Limit, in the order packing puts them.
 template <unsigned Limit>
-MORVANT_SSE2 inline __m128i ClampUnits128(__m128i v) {
-    const __m128i inRange =
-        _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(HighBits(Limit))), _mm_setzero_si128());
-    return Select128(inRange, v, _mm_set1_epi16('?'));
+MORVANT_SSE2 inline __m128i BelowMask16(__m128i a, __m128i b) {
+    const __m128i high = _mm_set1_epi16(HighBits(Limit));
+    return _mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(a, high), _mm_setzero_si128()),
+                           _mm_cmpeq_epi16(_mm_and_si128(b, high), _mm_setzero_si128()));
+}
+
+// The packed block with '?' for every unit the mask does not keep: one select
+// of the packed bytes rather than one of each half before packing.
+MORVANT_SSE2 inline __m128i PackOrQuestionMark(__m128i below, __m128i a, __m128i b) {
+    return Select128(below, _mm_packus_epi16(a, b), _mm_set1_epi8('?'));
 }
 
 template <unsigned Limit>
 MORVANT_SSE2 inline void Clamp16Sse2(const jchar *in, char *out) {
-    Store128(out, _mm_packus_epi16(ClampUnits128<Limit>(Load128(in)),
-                                   ClampUnits128<Limit>(Load128(in + 8))));
+    const __m128i a = Load128(in);
+    const __m128i b = Load128(in + 8);
+    Store128(out, PackOrQuestionMark(BelowMask16<Limit>(a, b), a, b));
 }
 
 MORVANT_SSE2 inline void Patch16Windows1252Sse2(const jchar *in, char *out) {
     const __m128i a = Load128(in);
     const __m128i b = Load128(in + 8);
-    const __m128i high = _mm_set1_epi16(HighBits(0x100));
-    const __m128i aLow = _mm_cmpeq_epi16(_mm_and_si128(a, high), _mm_setzero_si128());
-    const __m128i bLow = _mm_cmpeq_epi16(_mm_and_si128(b, high), _mm_setzero_si128());
-    const __m128i q = _mm_set1_epi16('?');
-    Store128(out, _mm_packus_epi16(Select128(aLow, a, q), Select128(bLow, b, q)));
-    blocks::PatchWindows1252<1>(
-        in, out, ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(aLow, bLow))) & 0xFFFFu);
+    const __m128i latin1 = BelowMask16<0x100>(a, b);
+    Store128(out, PackOrQuestionMark(latin1, a, b));
+    blocks::PatchWindows1252<1>(in, out,
+                                ~static_cast<unsigned>(_mm_movemask_epi8(latin1)) & 0xFFFFu);
 }
 
 // ---- Widening: 16 bytes -------------------------------------------------------
