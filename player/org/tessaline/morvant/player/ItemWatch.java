@@ -114,7 +114,7 @@ final class ItemWatch {
         if (terminal) {
             out.print("\r" + line);
             out.flush();
-        } else if (lastLine.isEmpty() || !clock(shownMs).equals(clock(lastShownMs))) {
+        } else if (lastLine.isEmpty() || !clock(shownMs, lengthMs).equals(clock(lastShownMs, lengthMs))) {
             out.println(line);
         }
         lastShownMs = shownMs;
@@ -141,14 +141,20 @@ final class ItemWatch {
         int filled = lengthMs > 0 ? (int) Math.min(BAR_WIDTH, (long) timeMs * BAR_WIDTH / lengthMs) : 0;
         StringBuilder b = new StringBuilder("[");
         for (int i = 0; i < BAR_WIDTH; i++) b.append(i < filled ? '#' : '-');
-        b.append("] ").append(clock(timeMs)).append(" / ").append(lengthMs > 0 ? clock(lengthMs) : "?:??");
+        b.append("] ").append(clock(timeMs, lengthMs)).append(" / ").append(lengthMs > 0 ? clock(lengthMs, lengthMs) : "?:??");
         b.append("  item ").append(index + 1).append('/').append(count);
         b.append("  volume ").append(volume);
         return b.toString();
     }
 
-    static String clock(int ms) {
-        int s = Math.max(ms, 0) / 1000;
-        return s / 60 + ":" + String.format("%02d", s % 60);
+    /**
+     * A time as m:ss, or m:ss.t (tenths, rounded down) for an item shorter than a second, whose
+     * whole seconds would all read 0:00. An unknown length (0) gives whole seconds.
+     */
+    static String clock(int ms, int lengthMs) {
+        ms = Math.max(ms, 0);
+        int s = ms / 1000;
+        String clock = s / 60 + ":" + String.format("%02d", s % 60);
+        return lengthMs > 0 && lengthMs < 1000 ? clock + "." + ms % 1000 / 100 : clock;
     }
 }

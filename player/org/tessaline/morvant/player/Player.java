@@ -240,7 +240,7 @@ public final class Player {
             }
             int lengthMs = Morvant.VLC_VariableGet(object, "length-ms");
             out.println("Playing " + (k + 1) + "/" + count + "  " + (sampleName != null ? sampleName : Media.shownName(m))
-                        + "  (" + (lengthMs > 0 ? ItemWatch.clock(lengthMs) : "?:??") + ")");
+                        + "  (" + (lengthMs > 0 ? ItemWatch.clock(lengthMs, lengthMs) : "?:??") + ")");
             ItemWatch.Outcome outcome = new ItemWatch(out, terminal, object, k, count).watch();
             switch (outcome.kind()) {
                 case PLAYED:

@@ -21,7 +21,7 @@ record PlayerRun(int status, String out, String err) {
     /** Bound for one player run; the longest, seven items, plays in about 25 seconds. */
     static final long RUN_LIMIT_S = 90;
 
-    private static final Pattern BAR = Pattern.compile("\\] (\\d+):(\\d\\d) / \\S+  item (\\d+)/\\d+");
+    private static final Pattern BAR = Pattern.compile("\\] (\\d+):(\\d\\d)(?:\\.(\\d))? / \\S+  item (\\d+)/\\d+");
 
     static PlayerRun of(Path dir, String... args) throws IOException, InterruptedException {
         Process p = start(dir, args);
@@ -57,20 +57,25 @@ record PlayerRun(int status, String out, String err) {
         return run;
     }
 
-    /** The times of the progress bars of item {@code item} (1-based), in seconds, in order. */
-    List<Integer> shownSeconds(int item) {
-        List<Integer> seconds = new ArrayList<>();
+    /**
+     * The times of the progress bars of item {@code item} (1-based), in tenths of a second, in
+     * order: "1:02" is 620, "0:00.4" is 4.
+     */
+    List<Integer> shownTenths(int item) {
+        List<Integer> tenths = new ArrayList<>();
         Matcher m = BAR.matcher(out);
         while (m.find()) {
-            if (Integer.parseInt(m.group(3)) == item) seconds.add(Integer.parseInt(m.group(1)) * 60 + Integer.parseInt(m.group(2)));
+            if (Integer.parseInt(m.group(4)) != item) continue;
+            int seconds = Integer.parseInt(m.group(1)) * 60 + Integer.parseInt(m.group(2));
+            tenths.add(seconds * 10 + (m.group(3) != null ? Integer.parseInt(m.group(3)) : 0));
         }
-        return seconds;
+        return tenths;
     }
 
     /** No item's shown time ever goes back. */
     void assertTimeNeverGoesBack(int items) {
         for (int i = 1; i <= items; i++) {
-            List<Integer> times = shownSeconds(i);
+            List<Integer> times = shownTenths(i);
             for (int k = 1; k < times.size(); k++)
                 assertTrue(times.get(k) >= times.get(k - 1), "item " + i + ": the time went back: " + times + "\n" + out);
         }

@@ -41,9 +41,11 @@ class PlayerVerdictTest {
         return file;
     }
 
-    static String clock(double seconds) {
+    /** The player's clock for a time in an item of this length: tenths below a second. */
+    static String clock(double seconds, double length) {
         int s = (int) seconds;
-        return s / 60 + ":" + String.format("%02d", s % 60);
+        String clock = s / 60 + ":" + String.format("%02d", s % 60);
+        return length < 1 ? clock + "." + (int) Math.floor(seconds * 10 + 1e-9) % 10 : clock;
     }
 
     /**
@@ -69,12 +71,36 @@ class PlayerVerdictTest {
             int k = i;
             checks.add(() -> assertTrue(found >= 0, "item " + k + " has its line, after the one before:\n" + run.out()));
             if (found >= 0) at = found;
-            String end = FULL_BAR + clock(seconds[i - 1]) + " / " + clock(seconds[i - 1]) + "  item " + i + "/" + n;
+            String length = clock(seconds[i - 1], seconds[i - 1]);
+            String end = FULL_BAR + length + " / " + length + "  item " + i + "/" + n;
             checks.add(() -> assertTrue(run.out().contains(end), "item " + k + " ends on its length:\n" + run.out()));
         }
         checks.add(() -> assertTrue(run.out().endsWith("Done: " + n + " of " + n + " items played.\n"), run.out()));
         checks.add(() -> run.assertTimeNeverGoesBack(n));
         assertAll(checks);
+    }
+
+    /**
+     * A sub-second item shows tenths, not "0:00 / 0:00", and the same figures over HTTP (where
+     * its length is known once it plays) as from disk.
+     */
+    @Test
+    @Tag("decoded")
+    void aSubSecondItemShowsTenthsAlikeFromDiskAndOverHttp() throws Exception {
+        Path ogg = TestMedia.vorbis(tone(dir, "short.wav", 0.7), "short.oga");
+        try (ToneServer server = new ToneServer(ogg)) {
+            PlayerRun file = PlayerRun.of(dir, "short.oga");
+            PlayerRun stream = PlayerRun.of(dir, server.url("/short.oga"));
+            String end = FULL_BAR + "0:00.7 / 0:00.7  item 1/1";
+            assertAll(
+                () -> assertEquals(0, file.status(), file.toString()),
+                () -> assertEquals(0, stream.status(), stream.toString()),
+                () -> assertTrue(file.out().contains("Playing 1/1  short.oga  (0:00.7)\n"), file.out()),
+                () -> assertTrue(file.out().contains(end), file.out()),
+                () -> assertTrue(stream.out().contains(end), stream.out()),
+                () -> file.assertTimeNeverGoesBack(1),
+                () -> stream.assertTimeNeverGoesBack(1));
+        }
     }
 
     @Test
@@ -160,11 +186,11 @@ class PlayerVerdictTest {
             String url = server.serve("tone.ogg", Files.readAllBytes(TestMedia.file(Format.VORBIS)));
             PlayerRun run = PlayerRun.of(dir, url);
             assertEquals(0, run.status(), run.toString());
-            String length = clock(TestMedia.TONE_SECONDS);
+            String length = clock(TestMedia.TONE_SECONDS, TestMedia.TONE_SECONDS);
             assertTrue(run.out().contains(FULL_BAR + length + " / " + length + "  item 1/1"), run.out());
             run.assertTimeNeverGoesBack(1);
-            List<Integer> shown = run.shownSeconds(1);
-            assertEquals((int) TestMedia.TONE_SECONDS, shown.get(shown.size() - 1), "the last time shown: " + run.out());
+            List<Integer> shown = run.shownTenths(1);
+            assertEquals((int) TestMedia.TONE_SECONDS * 10, shown.get(shown.size() - 1), "the last time shown: " + run.out());
         }
     }
 
@@ -180,7 +206,7 @@ class PlayerVerdictTest {
             () -> assertEquals(List.of("morvant-play: the sound output did not start: no sound device could be opened"),
                                run.err().lines().toList()),
             () -> assertFalse(run.out().contains("Done:"), run.out()),
-            () -> assertTrue(run.shownSeconds(1).stream().allMatch(s -> s < 2), "ended within 2 s: " + run.out()),
+            () -> assertTrue(run.shownTenths(1).stream().allMatch(t -> t < 20), "ended within 2 s: " + run.out()),
             () -> assertEquals(3, verbose.status(), verbose.toString()),
             () -> assertTrue(verbose.err().lines().count() > 1, "--verbose shows the engine's lines: " + verbose));
     }
