@@ -47,6 +47,9 @@ LogFinding ReadLogError(const char *objectType, const char *message) {
         if (std::strcmp(message, "failed to create video output") == 0)
             return {LogFinding::OutputFailed, OutputVideo};
     }
+    // The embedded window provider, given a window that is gone or never was.
+    if (std::strcmp(objectType, "window") == 0 && StartsWith(message, "bad X11 window"))
+        return {LogFinding::OutputFailed, OutputVideo};
     return {};
 }
 

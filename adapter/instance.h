@@ -55,6 +55,14 @@ struct Engine {
     bool loop = false;
     bool repeat = false;
 
+    // The window that the next item's video goes into ("video-window", 0: libvlc's own choice),
+    // and the one the player was last given (video_window.cpp). The video outputs for a window,
+    // and the start-up options' own, which a window of 0 gives back.
+    int videoWindow = 0;
+    int playerVideoWindow = 0;
+    std::string windowVideoOutput;
+    std::string startUpVideoOutput;
+
     // Playback intent: set by Play / Next / Prev / a GO target, cleared by Stop and Clear.
     // Between two items of the playlist the player is briefly "ended"; this flag together with
     // listDone tells that gap from the end of the playlist.

@@ -4,6 +4,8 @@
 #include "instance.h"
 #include "player_state.h"
 #include "soft_volume.h"
+#include "start_up_options.h"
+#include "window_output.h"
 
 #include <morvant/engine.h>
 
@@ -50,6 +52,8 @@ MORVANT_ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_Init(int object, int count,
         engine->options = StartUpOptions(count, options);
         engine->softVolume = NeedsSoftVolume(engine->options);
         engine->logVerbosity = LogVerbosity(engine->options);
+        engine->windowVideoOutput = WindowVideoOutput(engine->options);
+        engine->startUpVideoOutput = LastOptionValue(engine->options, "vout");
         QuietAudioLibrary(engine->logVerbosity < 0);
         std::vector<const char *> argv;
         for (const std::string &option : engine->options) argv.push_back(option.c_str());

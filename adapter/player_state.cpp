@@ -1,6 +1,7 @@
 #include "player_state.h"
 
 #include "soft_volume.h"
+#include "video_window.h"
 
 namespace morvant::adapter {
 
@@ -19,6 +20,15 @@ int CurrentIndex(const Engine &engine) {
     if (index < 0 && libvlc_media_list_count(engine.list.get()) > 0) index = 0;
     libvlc_media_list_unlock(engine.list.get());
     return index;
+}
+
+MediaPtr CurrentMedia(const Engine &engine) {
+    int index = CurrentIndex(engine);
+    if (index < 0) return nullptr;
+    libvlc_media_list_lock(engine.list.get());
+    MediaPtr media(libvlc_media_list_item_at_index(engine.list.get(), index));
+    libvlc_media_list_unlock(engine.list.get());
+    return media;
 }
 
 int CurrentIndexOrNoItem(const Engine &engine) {
@@ -85,6 +95,7 @@ int PlayIndex(Engine &engine, int index) {
     engine.listDone.store(false);
     engine.failed.store(false);
     engine.started = true;
+    ApplyVideoWindow(engine);
     libvlc_media_list_player_play_item_at_index(engine.listPlayer.get(), index);
     return ResultOk;
 }
@@ -128,11 +139,7 @@ int64_t LengthMs(const Engine &engine) {
         libvlc_time_t length = libvlc_media_player_get_length(engine.player.get());
         if (length > 0) return length;
     }
-    int index = CurrentIndex(engine);
-    if (index < 0) return ErrorNoItem;
-    libvlc_media_list_lock(engine.list.get());
-    MediaPtr media(libvlc_media_list_item_at_index(engine.list.get(), index));
-    libvlc_media_list_unlock(engine.list.get());
+    MediaPtr media = CurrentMedia(engine);
     if (!media) return ErrorNoItem;
     libvlc_time_t duration = libvlc_media_get_duration(media.get());
     return duration > 0 ? duration : 0;

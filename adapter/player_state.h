@@ -60,6 +60,8 @@ int ListCount(const Engine &engine);
 // The current item: the one the player holds when it is in the playlist, otherwise the first
 // item (the one VLC_Play starts with); -1 when the playlist is empty.
 int CurrentIndex(const Engine &engine);
+// The current item's media; null when the playlist is empty.
+MediaPtr CurrentMedia(const Engine &engine);
 // The current item's index, or ErrorNoItem when the playlist is empty.
 int CurrentIndexOrNoItem(const Engine &engine);
 // The player's input is open and takes pause and seek requests; waits (bounded) while it opens.

@@ -1,5 +1,7 @@
 #include "soft_volume.h"
 
+#include "start_up_options.h"
+
 #include <cmath>
 
 namespace morvant::adapter {
@@ -13,22 +15,11 @@ constexpr const char *OutputsWithoutVolume[] = {"afile"};
 constexpr float UnityPreampDb = 12.041200f;
 constexpr float EqualizerCeilingDb = 20.0f;
 
-std::string SelectedOutput(const std::vector<std::string> &options) {
-    std::string selected;
-    for (std::size_t i = 0; i < options.size(); ++i) {
-        const std::string &option = options[i];
-        if (option.rfind("--aout=", 0) == 0)
-            selected = option.substr(7);
-        else if (option == "--aout" && i + 1 < options.size())
-            selected = options[++i];
-    }
-    return selected.substr(0, selected.find_first_of(",:"));
-}
-
 }  // namespace
 
 bool NeedsSoftVolume(const std::vector<std::string> &options) {
-    std::string output = SelectedOutput(options);
+    std::string output = LastOptionValue(options, "aout");
+    output = output.substr(0, output.find_first_of(",:"));  // the first module of a list
     for (const char *name : OutputsWithoutVolume)
         if (output == name) return true;
     return false;

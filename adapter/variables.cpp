@@ -6,6 +6,7 @@
 // ErrorInvalid on 64-bit platforms, where it shows as nonzero bytes 4 to 7 (an int value has them
 // zero).
 #include "player_state.h"
+#include "video_window.h"
 
 #include <morvant/engine.h>
 
@@ -83,6 +84,9 @@ const Variable Variables[] = {
     {"http-status", [](Engine &engine) { return engine.httpStatus.load(); }, nullptr},
     {"socket-error", [](Engine &engine) { return engine.socketError.load(); }, nullptr},
     {"output-error", [](Engine &engine) { return engine.outputError.load(); }, nullptr},
+    {"video-window", [](Engine &engine) { return engine.videoWindow; }, SetVideoWindow},
+    {"video-width", [](Engine &engine) { return VideoSize(engine, true); }, nullptr},
+    {"video-height", [](Engine &engine) { return VideoSize(engine, false); }, nullptr},
 };
 
 const Variable *FindVariable(const char *name) {

@@ -41,6 +41,8 @@ TEST(EngineLog, ErrorsTellTheReason) {
         {"decoder", "failed to create audio output", LogFinding::OutputFailed, OutputAudio},
         {"decoder", "failed to create video output", LogFinding::OutputFailed, OutputVideo},
         {"audio output", "failed to create audio output", LogFinding::Nothing, 0},
+        {"window", "bad X11 window 0x03fffff0", LogFinding::OutputFailed, OutputVideo},
+        {"vout display", "bad X11 window 0x03fffff0", LogFinding::Nothing, 0},
         {"input", "Your input can't be opened", LogFinding::Nothing, 0},
         {nullptr, "HTTP 404 error", LogFinding::Nothing, 0},
         {"stream", nullptr, LogFinding::Nothing, 0},

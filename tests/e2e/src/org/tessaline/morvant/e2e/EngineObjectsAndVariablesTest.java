@@ -73,6 +73,7 @@ class EngineObjectsAndVariablesTest {
     @ParameterizedTest
     @CsvSource({
         "volume, 55", "volume, 0", "mute, 1", "loop, 1", "repeat, 1", "rate, 150", "rate, 100",
+        "video-window, 4194305", "video-window, 2147483647", "video-window, 0",
     })
     void writableVariablesReadBack(String name, int value) {
         object = Fixtures.newEngine();
@@ -86,6 +87,7 @@ class EngineObjectsAndVariablesTest {
         "state, 3, -6", "length, 1, -6", "length-ms, 1, -6", "playlist-count, 1, -6",
         "volume, 101, -4", "mute, 2, -4", "loop, -3, -4", "rate, 10, -4",
         "playlist-index, 0, -9", "time, 5, -9",
+        "video-window, -1, -4", "video-window, -2147483648, -4", "video-width, 320, -6", "video-height, 240, -6",
     })
     void badVariableWritesAreErrors(String name, int value, int expected) {
         object = Fixtures.newEngine();
@@ -106,10 +108,19 @@ class EngineObjectsAndVariablesTest {
             {"volume", "100"}, {"mute", "0"}, {"loop", "0"}, {"repeat", "0"}, {"rate", "100"},
             {"state", "0"}, {"time", "0"}, {"time-ms", "0"}, {"playlist-count", "0"},
             {"playlist-index", "-9"}, {"length", "-9"}, {"position", "0"},
+            {"video-window", "0"}, {"video-width", "0"}, {"video-height", "0"},
         };
         for (String[] e : expected) {
             assertEquals(Integer.parseInt(e[1]), Morvant.VLC_VariableGet(object, e[0]), e[0]);
         }
+    }
+
+    @Test
+    void aRefusedWindowLeavesTheOneBefore() {
+        object = Fixtures.newEngine();
+        assertEquals(0, Morvant.VLC_VariableSet(object, "video-window", 77));
+        assertEquals(Engine.E_INVALID, Morvant.VLC_VariableSet(object, "video-window", -77));
+        assertEquals(77, Morvant.VLC_VariableGet(object, "video-window"));
     }
 
     @Test
