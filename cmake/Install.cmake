@@ -21,7 +21,7 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 # The JDK's include directories hold for this build tree only: the installed
-# package finds the consumer's own JDK instead (find_dependency(JNI)).
+# package finds the consumer's own JDK instead (morvantConfig.cmake).
 get_target_property(_morvant_includes morvant INTERFACE_INCLUDE_DIRECTORIES)
 set(_morvant_build_includes)
 foreach(dir IN LISTS _morvant_includes)
@@ -47,8 +47,9 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/morvantConfigVersion.cmak
 # morvant/, JNIDIR the library. PREFIX
 # is the one prefix the layout is for (written into the pkg-config file);
 # without it the pkg-config file finds the prefix from its own place.
-# JAVA_HOME is the JDK the pkg-config file takes jni.h from (default: the
-# build's; a consumer sets another with --define-variable=java_home=...).
+# JAVA_HOME is the JDK the pkg-config file and the CMake package take jni.h
+# from (default: the build's, on Windows Debian's default-java); a consumer
+# sets another with --define-variable=java_home=... or JAVA_HOME.
 function(morvant_install_layout name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "EXCLUDE_FROM_ALL"
                         "COMPONENT_PREFIX;LIBDIR;JNIDIR;PREFIX;JAVA_HOME" "")
@@ -86,6 +87,18 @@ function(morvant_install_layout name)
           RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} ${jni})
   install(EXPORT morvantTargets-${name} FILE morvantTargets.cmake NAMESPACE morvant::
           DESTINATION ${cmakedir} ${development})
+  # The JDK whose jni.h the CMake package and the pkg-config file take where the consumer
+  # names none.
+  set(configJavaHome ${arg_JAVA_HOME})
+  set(configJniMdDir)
+  if(NOT WIN32)
+    file(RELATIVE_PATH configJniMdDir ${JAVA_INCLUDE_PATH} ${JAVA_INCLUDE_PATH2})
+    if(NOT configJavaHome)
+      get_filename_component(configJavaHome ${JAVA_INCLUDE_PATH} DIRECTORY)
+    endif()
+  elseif(NOT configJavaHome)
+    set(configJavaHome /usr/lib/jvm/default-java)
+  endif()
   configure_package_config_file(cmake/morvantConfig.cmake.in ${out}/morvantConfig.cmake
     INSTALL_DESTINATION ${cmakedir}
     PATH_VARS MORVANT_INSTALL_JARDIR CMAKE_INSTALL_INCLUDEDIR)
@@ -120,7 +133,8 @@ function(morvant_install_layout name)
             DESTINATION ${artifactDir} ${java})
   endforeach()
 
-  # pkg-config: jni.h and its machine-dependent half (include/linux) from java_home.
+  # pkg-config: jni.h and its machine-dependent half (include/linux) from java_home, by default
+  # configJavaHome.
   if(arg_PREFIX)
     set(pcPrefix ${arg_PREFIX})
   else()
@@ -128,11 +142,6 @@ function(morvant_install_layout name)
     string(REGEX REPLACE "/$" "" up ${up})
     set(pcPrefix "\${pcfiledir}/${up}")
   endif()
-  set(pcJavaHome ${arg_JAVA_HOME})
-  if(NOT pcJavaHome)
-    get_filename_component(pcJavaHome ${JAVA_INCLUDE_PATH} DIRECTORY)
-  endif()
-  file(RELATIVE_PATH pcJniMdDir ${JAVA_INCLUDE_PATH} ${JAVA_INCLUDE_PATH2})
   set(pcLibDir ${arg_JNIDIR})
   configure_file(cmake/morvant.pc.in ${out}/morvant.pc @ONLY)
   install(FILES ${out}/morvant.pc DESTINATION ${pcdir} ${development})

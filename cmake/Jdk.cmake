@@ -15,9 +15,19 @@ if(NOT DEFINED ENV{JAVA_HOME})
   endif()
   unset(_morvant_debian_arch)
 endif()
-find_package(JNI REQUIRED)
+# jni.h and the JVM (the native tests and benchmarks embed one), nothing more: FindJNI's
+# default would also ask for the AWT native interface, which a headless JDK lacks.
+find_package(JNI REQUIRED COMPONENTS JVM)
 find_package(Java 17 REQUIRED COMPONENTS Development)
 include(UseJava)
+
+# morvant_find_awt(): for a target that draws into a Java window, the AWT native interface of
+# the same JDK (jawt.h, libjawt), which only a JDK with AWT has (Debian: openjdk-17-jdk, not
+# -headless). Sets JNI_AWT_FOUND and, where found, the imported target JNI::AWT; a package
+# that ships such a target depends on a runtime with AWT.
+macro(morvant_find_awt)
+  find_package(JNI REQUIRED COMPONENTS JVM OPTIONAL_COMPONENTS AWT)
+endmacro()
 
 # A second, newer JDK beside the build's, on which the Java test groups, the loader tests,
 # the end-to-end playback and the player run again (tests/JUnit.cmake, NEWER_JDK).

@@ -1,24 +1,37 @@
-# scripts/play builds what the player needs and nothing else, in build/, and never sets a cache
-# option there: run from a copy of scripts/ with build and package tools on PATH that record
-# each call, on a missing tree and on a configured one. The targets it names must be targets
-# of BUILD_DIR (a dry run builds them).
+# scripts/play builds what the player needs and nothing else, in a tree of its own, build/play,
+# which it configures once without the tests and never again with an option, and leaves the
+# rest of build/ alone; it prints its progress on standard error and the player's output on
+# standard output, nothing of the build's; a failing build gives status 3 and the end of its
+# log. Run from a copy of scripts/ with a recording cmake and dpkg-query on PATH, on a missing
+# tree and on a configured one. The targets it names must be targets of BUILD_DIR (a dry run
+# builds them).
 #   cmake -DSOURCE_DIR=<repo> -DWORK_DIR=<dir> -DBUILD_DIR=<tree> -P check_script_play.cmake
 cmake_minimum_required(VERSION 3.20)
 set(repo ${WORK_DIR}/repo)
 set(fake ${WORK_DIR}/bin)
 set(log ${WORK_DIR}/calls.log)
 file(REMOVE_RECURSE ${WORK_DIR})
-file(MAKE_DIRECTORY ${fake} ${repo})
-file(COPY ${SOURCE_DIR}/scripts DESTINATION ${repo})
-# The recording cmake configures a tree as far as scripts/play looks: the cache and the
-# player's launcher, which prints its arguments.
+file(MAKE_DIRECTORY ${fake} ${repo}/build/kept)
+file(COPY ${SOURCE_DIR}/scripts ${SOURCE_DIR}/player DESTINATION ${repo})
+# The recording cmake prints what a real one would, on both streams. It configures a tree as
+# far as scripts/play looks (the cache and the player's launcher, which prints its arguments)
+# and fails a build while FAIL_BUILD is set.
 file(WRITE ${fake}/cmake "#!/bin/sh
 echo \"cmake $*\" >> '${log}'
+echo '-- Configuring done'
+echo '-- mvn not found: no Maven test' >&2
 if [ \"$1\" = -S ]; then
-    mkdir -p build/player
-    touch build/CMakeCache.txt
-    printf '#!/bin/sh\\necho \"played $*\"\\n' > build/player/morvant-play
-    chmod +x build/player/morvant-play
+    mkdir -p \"$4/player\"
+    touch \"$4/CMakeCache.txt\"
+    printf '#!/bin/sh\\necho \"played $*\"\\n' > \"$4/player/morvant-play\"
+    chmod +x \"$4/player/morvant-play\"
+fi
+if [ \"$1\" = --build ]; then
+    echo '[100%] Built target morvant'
+    if [ -n \"$FAIL_BUILD\" ]; then
+        echo 'player.cpp:1: error: the build broke' >&2
+        exit 2
+    fi
 fi
 ")
 file(WRITE ${fake}/dpkg-query "#!/bin/sh\necho 'install ok installed'\n")
@@ -30,30 +43,49 @@ set(ENV{JOBS} 2)
 
 set(failures "")
 set(targets "")
-foreach(tree IN ITEMS missing configured)
+set(tree ${repo}/build/play)
+foreach(case IN ITEMS missing configured)
   file(REMOVE ${log})
   execute_process(COMMAND ${repo}/scripts/play --volume 50 song.ogg
     WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   file(READ ${log} calls)
-  string(REGEX MATCHALL "cmake --build build -j 2 --target [^\n]*" builds "${calls}")
+  string(REGEX MATCHALL "cmake --build ${tree} -j 2 --target [^\n]*" builds "${calls}")
   string(REGEX MATCHALL "cmake -S [^\n]*" configures "${calls}")
-  set(want_configures "cmake -S . -B build")
-  if(tree STREQUAL "configured")
+  set(want_configures "cmake -S ${repo} -B ${tree} -DMORVANT_TESTS=OFF")
+  if(case STREQUAL "configured")
     set(want_configures "")
   endif()
   if(NOT status EQUAL 0 OR NOT out STREQUAL "played --volume 50 song.ogg\n")
-    string(APPEND failures "${tree} tree: status ${status}, output '${out}'\n${err}\n")
+    string(APPEND failures "${case} tree: status ${status}, output '${out}'\n${err}\n")
+  endif()
+  string(REGEX REPLACE "(^|\n)scripts/play: [^\n]*" "" other "${err}")
+  if(NOT err MATCHES "scripts/play: building" OR NOT other MATCHES "^\n*$")
+    string(APPEND failures "${case} tree: not its progress alone on standard error:\n${err}\n")
   endif()
   if(NOT configures STREQUAL want_configures)
-    string(APPEND failures "${tree} tree: configured by '${configures}', not '${want_configures}'\n")
+    string(APPEND failures "${case} tree: configured by '${configures}', not '${want_configures}'\n")
   endif()
+  string(REGEX REPLACE "cmake -S [^\n]*" "" rest "${calls}")
   list(LENGTH builds count)
-  if(NOT count EQUAL 1 OR calls MATCHES " -D")
-    string(APPEND failures "${tree} tree: not one build of named targets, with no -D:\n${calls}\n")
+  if(NOT count EQUAL 1 OR rest MATCHES " -D")
+    string(APPEND failures "${case} tree: not one build of named targets, with no -D:\n${calls}\n")
   else()
-    string(REGEX REPLACE "^cmake --build build -j 2 --target " "" targets "${builds}")
+    string(REGEX REPLACE "^cmake --build ${tree} -j 2 --target " "" targets "${builds}")
   endif()
 endforeach()
+file(GLOB in_build RELATIVE ${repo}/build ${repo}/build/*)
+list(SORT in_build)
+if(NOT in_build STREQUAL "kept;play")
+  string(APPEND failures "scripts/play wrote into build/ beside build/play: ${in_build}\n")
+endif()
+
+set(ENV{FAIL_BUILD} 1)
+execute_process(COMMAND ${repo}/scripts/play
+  WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 3 OR NOT err MATCHES "error: the build broke" OR NOT out STREQUAL "")
+  string(APPEND failures "a failed build: status ${status}, not 3 with the build's error:\n${out}${err}\n")
+endif()
+unset(ENV{FAIL_BUILD})
 
 # What it builds: the library, its jar, the engine adapter and the player; each a target.
 separate_arguments(targets)

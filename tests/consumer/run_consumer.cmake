@@ -2,7 +2,7 @@
 # package and through pkg-config alone, and runs each consumer library's Java
 # main under -Xcheck:jni. Fails on any step's failure and on any JNI warning.
 #
-#   cmake -DSOURCE_DIR=... -DWORK_DIR=... -DJAVA_HOME=... -DJAVA=... -DC_COMPILER=...
+#   cmake -DSOURCE_DIR=... -DWORK_DIR=... [-DJAVA_HOME=...] -DJAVA=... -DC_COMPILER=...
 #         (-DBUILD_DIR=... [-DCONFIG=...] | -DPREFIX=... -DLIBRARY_DIR=...)
 #         [-DPC_PREFIX=...] [-DPC_JAVA_HOME=...] [-DWERROR=ON] -P run_consumer.cmake
 #
@@ -10,13 +10,20 @@
 # PREFIX, the tree already there is used (a package unpacked into a scratch
 # root), LIBRARY_DIR being the directory that holds its libmorvant.so.
 # PC_PREFIX and PC_JAVA_HOME replace the pkg-config file's prefix and java_home, as
-# its user would with --define-variable.
-foreach(var SOURCE_DIR WORK_DIR JAVA_HOME JAVA C_COMPILER)
+# its user would with --define-variable. Without JAVA_HOME the consumer builds with JAVA_HOME
+# unset, as on a machine where nobody sets it.
+foreach(var SOURCE_DIR WORK_DIR JAVA C_COMPILER)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "run_consumer: ${var} is not set")
   endif()
 endforeach()
-set(ENV{JAVA_HOME} ${JAVA_HOME})
+set(java_home)
+if(JAVA_HOME)
+  set(ENV{JAVA_HOME} ${JAVA_HOME})
+  set(java_home -DJAVA_HOME=${JAVA_HOME})
+else()
+  unset(ENV{JAVA_HOME})
+endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/../step.cmake)
 
@@ -40,7 +47,7 @@ endif()
 # Through the CMake package.
 step("configure" ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build}
      -DCMAKE_PREFIX_PATH=${PREFIX} -DCMAKE_C_COMPILER=${C_COMPILER}
-     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJAVA_HOME=${JAVA_HOME} -DMORVANT_WERROR=${WERROR})
+     -DCMAKE_BUILD_TYPE=RelWithDebInfo ${java_home} -DMORVANT_WERROR=${WERROR})
 step("build" ${CMAKE_COMMAND} --build ${build})
 find_file(cmake_consumer NAMES libconsumer.so PATHS ${build} NO_DEFAULT_PATH REQUIRED)
 find_file(jar NAMES consumer.jar PATHS ${build} NO_DEFAULT_PATH REQUIRED)

@@ -32,10 +32,8 @@ if(STEP STREQUAL "build")
     ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${TREE} -G ${GENERATOR} -C ${TREE}/target-cache.cmake
     -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN} -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
     -DMORVANT_TARGET_ROOT=${ROOT} -DMORVANT_TARGET_JDK=${JDK}
-    # The server VM, which the target's java starts by default; FindJNI also
-    # wants AWT, which nothing here uses and the headless JDK lacks (libjawt).
+    # The server VM, which the target's java starts by default.
     -DJAVA_JVM_LIBRARY=${JDK}/lib/server/libjvm.so
-    -DJAVA_AWT_LIBRARY=${JDK}/lib/libawt.so -DJAVA_AWT_INCLUDE_PATH=${JDK}/include
     -DJava_JAVA_EXECUTABLE=${HOST_JAVA_BIN}/java -DJava_JAVAC_EXECUTABLE=${HOST_JAVA_BIN}/javac
     -DJava_JAR_EXECUTABLE=${HOST_JAVA_BIN}/jar
     -DMORVANT_WERROR=${WERROR} -DMORVANT_SANITIZER_PASS=OFF -DMORVANT_WINDOWS_TESTS=OFF -DMORVANT_ADAPTER=OFF

@@ -3,6 +3,8 @@ package org.tessaline.morvant.player;
 import java.io.IOException;
 import java.io.InputStream;
 import java.io.PrintStream;
+import java.io.UncheckedIOException;
+import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
@@ -30,7 +32,7 @@ import org.tessaline.ihm.mediaplayer.WVLC.Morvant;
  * {@code morvant.library} (libmorvant.so) and {@code morvant.engine} (libmorvant-engine.so),
  * or from {@code --library PATH} and {@code --engine PATH}.
  *
- * <p>Exit status: {@link #HELP} lists it, from the EXIT_ constants.
+ * <p>Exit status: {@link #HELP} lists the EXIT_ constants.
  */
 public final class Player {
     static final int EXIT_OK = 0;
@@ -57,32 +59,21 @@ public final class Player {
         System.exit(status);
     }
 
-    private static final String USAGE =
-        "usage: morvant-play [--real-output] [--volume N] [--verbose] [--library PATH] [--engine PATH] [MEDIA...]";
+    /**
+     * The text of {@code --help}: player/help.txt, in the jar beside this class, which
+     * scripts/play --help shows without a build. Its exit statuses are the EXIT_ constants, its stall time
+     * {@link ItemWatch#STALL_MS} (the player's tests check both).
+     */
+    private static final String HELP = helpText();
+    private static final String USAGE = HELP.substring(0, HELP.indexOf('\n'));
 
-    private static final String HELP = USAGE + "\n"
-        + "\n"
-        + "Plays each MEDIA in turn (a file, or a URL such as http://host/music.ogg) and shows its\n"
-        + "progress, then how many played to their end and why each of the others did not.\n"
-        + "Without MEDIA it plays a three-second 440 Hz tone.\n"
-        + "\n"
-        + "Options:\n"
-        + "  --real-output   play on the sound card and the display (default: headless)\n"
-        + "  --volume N      volume from 0 (silent) to 100 (full)\n"
-        + "  --verbose       show the engine's and the audio library's own messages\n"
-        + "  --library PATH  libmorvant.so (default: the system property morvant.library)\n"
-        + "  --engine PATH   libmorvant-engine.so (default: the system property morvant.engine)\n"
-        + "  -h, --help      show this help and exit\n"
-        + "  --version       show the version and exit\n"
-        + "  --              the arguments after it are all MEDIA\n"
-        + "\n"
-        + "Exit status:\n"
-        + "  " + EXIT_OK + "  every MEDIA played to its end\n"
-        + "  " + EXIT_USAGE + "  usage error\n"
-        + "  " + EXIT_MEDIA + "  a MEDIA could not be opened or played (the others are still played)\n"
-        + "  " + EXIT_SETUP + "  the libraries, the engine or an output could not be set up\n"
-        + "  " + EXIT_STALLED + "  playback made no progress for " + ItemWatch.STALL_MS / 1000 + " s\n"
-        + "  " + EXIT_INTERRUPTED + "  interrupted (Ctrl-C)";
+    private static String helpText() {
+        try (InputStream in = Player.class.getResourceAsStream("help.txt")) {
+            return new String(in.readAllBytes(), StandardCharsets.UTF_8).stripTrailing();
+        } catch (IOException e) {
+            throw new UncheckedIOException(e);
+        }
+    }
 
     private int run(String[] args) {
         boolean realOutput = false;

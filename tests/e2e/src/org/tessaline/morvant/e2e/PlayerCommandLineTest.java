@@ -4,6 +4,7 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.io.IOException;
+import java.lang.reflect.Field;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
@@ -96,6 +97,18 @@ class PlayerCommandLineTest {
             "130  interrupted (Ctrl-C)",
         };
         for (String status : statuses) assertTrue(run.out().contains("\n  " + status), status + " in:\n" + run.out());
+        // The text is a file of its own (scripts/play --help shows it unbuilt): its figures are
+        // the player's, every exit status of the code and its stall time.
+        String exitStatus = run.out().substring(run.out().indexOf("\nExit status:\n"));
+        Class<?> player = Class.forName("org.tessaline.morvant.player.Player");
+        for (Field field : player.getDeclaredFields()) {
+            if (!field.getName().startsWith("EXIT_")) continue;
+            field.setAccessible(true);
+            assertTrue(exitStatus.contains("\n  " + field.getInt(null) + "  "), field.getName() + " in:\n" + exitStatus);
+        }
+        Field stall = Class.forName("org.tessaline.morvant.player.ItemWatch").getDeclaredField("STALL_MS");
+        stall.setAccessible(true);
+        assertTrue(exitStatus.contains("no progress for " + stall.getLong(null) / 1000 + " s\n"), exitStatus);
     }
 
     @Test
