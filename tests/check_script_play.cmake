@@ -2,7 +2,7 @@
 # which it configures once without the tests and never again with an option, and leaves the
 # rest of build/ alone; it prints its progress on standard error and the player's output on
 # standard output, nothing of the build's; a failing build gives status 3 and the end of its
-# log. Run from a copy of scripts/ with a recording cmake and dpkg-query on PATH, on a missing
+# log; --help shows the player's options unbuilt. Run from a copy of scripts/ with a recording cmake and dpkg-query on PATH, on a missing
 # tree and on a configured one. The targets it names must be targets of BUILD_DIR (a dry run
 # builds them).
 #   cmake -DSOURCE_DIR=<repo> -DWORK_DIR=<dir> -DBUILD_DIR=<tree> -P check_script_play.cmake
@@ -77,6 +77,16 @@ file(GLOB in_build RELATIVE ${repo}/build ${repo}/build/*)
 list(SORT in_build)
 if(NOT in_build STREQUAL "kept;play")
   string(APPEND failures "scripts/play wrote into build/ beside build/play: ${in_build}\n")
+endif()
+
+# --help shows the player's options, from the sources, and builds nothing.
+file(REMOVE_RECURSE ${tree})
+file(REMOVE ${log})
+execute_process(COMMAND ${repo}/scripts/play --help
+  WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0 OR NOT out MATCHES "\n  --volume N +volume" OR NOT out MATCHES "\n  130  interrupted"
+   OR EXISTS ${log})
+  string(APPEND failures "scripts/play --help: status ${status}, not the player's options alone:\n${out}${err}\n")
 endif()
 
 set(ENV{FAIL_BUILD} 1)

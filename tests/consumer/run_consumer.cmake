@@ -53,7 +53,7 @@ find_file(cmake_consumer NAMES libconsumer.so PATHS ${build} NO_DEFAULT_PATH REQ
 find_file(jar NAMES consumer.jar PATHS ${build} NO_DEFAULT_PATH REQUIRED)
 
 # Through pkg-config alone, as a Makefile would: cc $(pkg-config --cflags --libs morvant).
-file(GLOB_RECURSE pc_file ${PREFIX}/morvant.pc)
+file(GLOB pc_file ${PREFIX}/lib*/pkgconfig/morvant.pc ${PREFIX}/lib*/*/pkgconfig/morvant.pc)
 if(NOT pc_file)
   message(FATAL_ERROR "run_consumer: no morvant.pc under ${PREFIX}")
 endif()

@@ -95,6 +95,9 @@ aptopt=()
 mount --bind "$cache" "$root$cache"
 mount -t proc proc "$root/proc"
 [ -c "$root/dev/null" ] || mount --bind /dev "$root/dev"
+# apt keeps its terminal log on a pseudo-terminal.
+mkdir -p "$root/dev/pts"
+mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts"
 
 step "git clone into the root"
 git clone --quiet "$source_dir" "$root/root/morvant" || fail "git clone $source_dir failed"
