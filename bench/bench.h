@@ -33,6 +33,8 @@ struct Mode {
 void RegisterStringBenchmarks(const Mode &mode);
 void RegisterCallBenchmarks();
 void RegisterLoadBenchmarks();  // after RegisterCallBenchmarks, which loads libmorvant
+// The engine found again among about 1,400 loaded objects, loaded here.
+void RegisterManyLoadedBenchmarks();
 
 }  // namespace morvant::bench
 

@@ -1,11 +1,17 @@
 // VLC_LoadLibrary, each next to dlopen of the same kind of library:
 //   load/new/{native,dlopen}: a library not loaded before, a fresh copy of
 //     the bench engine each call (copied while the timer is paused);
-//   load/loaded/{native,dlopen}: the bench engine, loaded long before.
+//   load/loaded/{native,dlopen,stat}: the bench engine, loaded long before,
+//     and stat of its path;
+//   load/many/{native,dlopen,stat}: the same with about ManyObjects objects
+//     in the process, the bench engine loaded before the copies that make
+//     them up (its own process: --mode=load).
 // Per call. Nothing is unloaded: each new copy stays in the process, so the
 // new-library cases run a fixed number of calls, the same in every run (the
 // loader's list of objects grows with each).
 #include <dlfcn.h>
+#include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -46,6 +52,47 @@ std::string FreshCopy() {
 
 constexpr int NewLibrariesPerRepetition = 100;
 
+// About as many as a large application has loaded.
+constexpr int ManyObjects = 1400;
+
+int LoadedObjects() {
+    int count = 0;
+    dl_iterate_phdr(
+        [](dl_phdr_info *, std::size_t, void *data) { return ++*static_cast<int *>(data), 0; },
+        &count);
+    return count;
+}
+
+// The bench engine, found again by path: ours, dlopen's answer, and the one
+// stat of the path that our answer starts with.
+void RegisterLoaded(const std::string &prefix) {
+    Add(prefix + "native", [](benchmark::State &state) {
+        JNIEnv *env = bench::Env();
+        jstring path = env->NewStringUTF(MORVANT_BENCH_ENGINE);
+        for (auto _ : state) {
+            if (Load(env, path) != 1) Fail("the bench engine did not load");
+        }
+        env->DeleteLocalRef(path);
+        state.counters["calls"] = 1;
+    });
+    Add(prefix + "dlopen", [](benchmark::State &state) {
+        for (auto _ : state) {
+            void *handle = dlopen(MORVANT_BENCH_ENGINE, RTLD_NOW | RTLD_LOCAL);
+            if (handle == nullptr) Fail("dlopen of the bench engine");
+            benchmark::DoNotOptimize(handle);
+        }
+        state.counters["calls"] = 1;
+    });
+    Add(prefix + "stat", [](benchmark::State &state) {
+        struct stat status;
+        for (auto _ : state) {
+            if (stat(MORVANT_BENCH_ENGINE, &status) != 0) Fail("stat of the bench engine");
+            benchmark::DoNotOptimize(status.st_ino);
+        }
+        state.counters["calls"] = 1;
+    });
+}
+
 }  // namespace
 
 void RegisterLoadBenchmarks() {
@@ -78,23 +125,21 @@ void RegisterLoadBenchmarks() {
         })
         ->MinWarmUpTime(0)
         ->Iterations(NewLibrariesPerRepetition);
-    Add("load/loaded/native", [](benchmark::State &state) {
-        JNIEnv *env = bench::Env();
-        jstring path = env->NewStringUTF(MORVANT_BENCH_ENGINE);
-        for (auto _ : state) {
-            if (Load(env, path) != 1) Fail("the bench engine did not load");
-        }
+    RegisterLoaded("load/loaded/");
+}
+
+void RegisterManyLoadedBenchmarks() {
+    JNIEnv *env = Env();
+    jstring engine = env->NewStringUTF(MORVANT_BENCH_ENGINE);
+    if (Load(env, engine) != 1) Fail("the bench engine did not load");
+    env->DeleteLocalRef(engine);
+    while (LoadedObjects() < ManyObjects) {
+        jstring path = env->NewStringUTF(FreshCopy().c_str());
+        if (Load(env, path) != 1) Fail("a copy of the bench engine did not load");
         env->DeleteLocalRef(path);
-        state.counters["calls"] = 1;
-    });
-    Add("load/loaded/dlopen", [](benchmark::State &state) {
-        for (auto _ : state) {
-            void *handle = dlopen(MORVANT_BENCH_ENGINE, RTLD_NOW | RTLD_LOCAL);
-            if (handle == nullptr) Fail("dlopen of the bench engine");
-            benchmark::DoNotOptimize(handle);
-        }
-        state.counters["calls"] = 1;
-    });
+    }
+    benchmark::AddCustomContext("loaded objects", std::to_string(LoadedObjects()));
+    RegisterLoaded("load/many/");
 }
 
 }  // namespace morvant::bench

@@ -1,6 +1,6 @@
 // Starts the JVM (fixed, pre-touched heap; no -Xcheck:jni), fixes the
 // encoding mode and runs one group of benchmarks:
-//   morvant_bench --mode=latin1|ascii|cp1252|general|calls [benchmark flags]
+//   morvant_bench --mode=latin1|ascii|cp1252|general|calls|load [benchmark flags]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,9 +79,9 @@ int main(int argc, char **argv) {
     for (const Mode &m : Modes) {
         if (modeName == m.name) mode = &m;
     }
-    if (mode == nullptr && modeName != "calls") {
+    if (mode == nullptr && modeName != "calls" && modeName != "load") {
         std::fprintf(stderr,
-                     "usage: %s --mode=latin1|ascii|cp1252|general|calls [benchmark flags]\n",
+                     "usage: %s --mode=latin1|ascii|cp1252|general|calls|load [benchmark flags]\n",
                      argv[0]);
         return 2;
     }
@@ -97,9 +97,11 @@ int main(int argc, char **argv) {
         if (theEnv->ExceptionCheck()) Fail("System.setProperty threw");
         CheckMode(theEnv, *mode);
         RegisterStringBenchmarks(*mode);
-    } else {
+    } else if (modeName == "calls") {
         RegisterCallBenchmarks();
         RegisterLoadBenchmarks();
+    } else {
+        RegisterManyLoadedBenchmarks();
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,8 +1,9 @@
 // Encoding and decoding in one mode, each next to its references:
-//   encode/<mode>/<stored>/<chars>/{jnu,memcpy,floorloop,utfchars,getbytes,floor}
-//   decode/<mode>/<bytes>/{jnu,newstring,newstringutf}
+//   encode/<mode>/<stored>/<chars>/{jnu,memcpy,floorloop,utfchars,getbytes,floor,peer}
+//   decode/<mode>/<bytes>/{jnu,newstring,newstringutf,peer}
 // <stored> is how the JVM keeps the string: latin1, or utf16 when one
-// character lies above U+00FF.
+// character lies above U+00FF. The peer (bench_peer.h) runs in the Latin-1
+// and windows-1252 modes.
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include <morvant/jnu.h>
 #include "bench.h"
+#include "bench_peer.h"
 #include "char_maps_paths.h"
 #include "kernel_floor.h"
 
@@ -72,6 +74,36 @@ void CheckStorage(JNIEnv *env, jstring s, bool utf16) {
         std::fprintf(stderr, "morvant_bench: warning: a %s string is not stored as expected\n",
                      utf16 ? "UTF-16" : "Latin-1");
     }
+}
+
+// The modes that the peer converts in, and whether as windows-1252.
+bool PeerMode(const Mode &mode, bool &windows1252) {
+    windows1252 = std::strcmp(mode.name, "cp1252") == 0;
+    return windows1252 || std::strcmp(mode.name, "latin1") == 0;
+}
+
+// The peer's platform string must be ours, byte for byte.
+void CheckPeerEncode(JNIEnv *env, jstring str, std::size_t n, bool windows1252) {
+    const char *ours = JNU_GetStringPlatformChars(env, str, nullptr);
+    const char *peers = peer::PlatformChars(env, str, windows1252);
+    if (ours == nullptr || peers == nullptr || std::memcmp(ours, peers, n + 1) != 0)
+        Fail("the peer's platform string differs from ours");
+    JNU_ReleaseStringPlatformChars(env, str, ours);
+    peer::ReleasePlatformChars(peers);
+}
+
+// And its Java string ours, unit for unit.
+void CheckPeerDecode(JNIEnv *env, const std::string &bytes, bool windows1252) {
+    jstring ours = JNU_NewStringPlatform(env, bytes.c_str());
+    jstring peers = peer::NewStringPlatform(env, bytes.c_str(), windows1252);
+    if (ours == nullptr || peers == nullptr) Fail("a decoding for the peer's check failed");
+    const jsize n = env->GetStringLength(ours);
+    std::vector<jchar> a(n), b(n);
+    env->GetStringRegion(ours, 0, n, a.data());
+    if (env->GetStringLength(peers) == n) env->GetStringRegion(peers, 0, n, b.data());
+    if (a != b) Fail("the peer's Java string differs from ours");
+    env->DeleteLocalRef(peers);
+    env->DeleteLocalRef(ours);
 }
 
 void RegisterEncode(const Mode &mode, std::size_t n, bool utf16) {
@@ -140,6 +172,19 @@ void RegisterEncode(const Mode &mode, std::size_t n, bool utf16) {
         }
     });
 
+    bool windows1252 = false;
+    if (PeerMode(mode, windows1252)) {
+        CheckPeerEncode(e, str, n, windows1252);
+        Add(prefix + "peer", [str, windows1252](benchmark::State &state) {
+            JNIEnv *env = bench::Env();
+            for (auto _ : state) {
+                const char *bytes = peer::PlatformChars(env, str, windows1252);
+                benchmark::DoNotOptimize(bytes);
+                peer::ReleasePlatformChars(bytes);
+            }
+        });
+    }
+
     jstring charset =
         GlobalString(e, std::vector<jchar>(mode.charset, mode.charset + std::strlen(mode.charset)));
     jclass stringClass = e->FindClass("java/lang/String");
@@ -185,6 +230,18 @@ void RegisterDecode(const Mode &mode, std::size_t n) {
             env->DeleteLocalRef(s);
         }
     });
+    bool windows1252 = false;
+    if (PeerMode(mode, windows1252)) {
+        CheckPeerDecode(Env(), *bytes, windows1252);
+        Add(prefix + "peer", [bytes, windows1252](benchmark::State &state) {
+            JNIEnv *env = bench::Env();
+            for (auto _ : state) {
+                jstring s = peer::NewStringPlatform(env, bytes->c_str(), windows1252);
+                if (s == nullptr) Fail("the peer's decoding failed");
+                env->DeleteLocalRef(s);
+            }
+        });
+    }
     Add(prefix + "newstringutf", [bytes](benchmark::State &state) {
         JNIEnv *env = bench::Env();
         for (auto _ : state) {
@@ -198,6 +255,19 @@ void RegisterDecode(const Mode &mode, std::size_t n) {
 }  // namespace
 
 void RegisterStringBenchmarks(const Mode &mode) {
+    benchmark::AddCustomContext("simdutf", peer::Implementation());
+    bool windows1252 = false;
+    if (PeerMode(mode, windows1252)) {
+        // Every byte, and every unit up to past the last windows-1252 one.
+        std::string bytes(255, '\0');
+        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i + 1);
+        CheckPeerDecode(Env(), bytes, windows1252);
+        std::vector<jchar> units(0x2200);
+        for (std::size_t i = 0; i < units.size(); ++i) units[i] = static_cast<jchar>(i + 1);
+        jstring all = GlobalString(Env(), units);
+        CheckPeerEncode(Env(), all, units.size(), windows1252);
+        Env()->DeleteGlobalRef(all);
+    }
     for (bool utf16 : {false, true}) {
         for (std::size_t n : EncodeSizes) RegisterEncode(mode, n, utf16);
     }
