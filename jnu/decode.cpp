@@ -16,8 +16,13 @@ namespace {
 // to 512 bytes need no heap at all. A string that no Java string can hold (a
 // unit above U+00FF among more than MaxWideStringUnits) gives OutOfMemoryError,
 // as other too-long input does, before its buffer is made: NewString would
-// fail on it with NegativeArraySizeException.
-jstring DecodeFast(JNIEnv *env, const char *str, std::size_t length, Widen widen) {
+// fail on it with NegativeArraySizeException. Called from one place, with the
+// mapping as the member of the processor's path: inlined there (GCC keeps a
+// function with a large frame out of line on its own), the export makes one
+// frame and reaches the kernel in one indirect call.
+[[gnu::always_inline]] inline jstring DecodeFast(JNIEnv *env, const char *str, std::size_t length,
+                                                 WidenFn CharMapPath::*mapping) {
+    const Widen widen = ActiveCharMaps().*mapping;
     if (length > MaxWideStringUnits && WidensAboveLatin1(str, length, widen)) {
         JNU_ThrowOutOfMemoryError(env, nullptr);
         return nullptr;
@@ -82,18 +87,21 @@ JNIEXPORT jstring JNICALL JNU_NewStringPlatform(JNIEnv *env, const char *str) {
         JNU_ThrowOutOfMemoryError(env, nullptr);
         return nullptr;
     }
+    WidenFn CharMapPath::*mapping = &CharMapPath::widenLatin1;
     switch (mode) {
         case ModeAscii:
-            return DecodeFast(env, str, length, WidenAscii);
+            mapping = &CharMapPath::widenAscii;
+            break;
         case ModeWindows1252:
-            return DecodeFast(env, str, length, WidenWindows1252);
+            mapping = &CharMapPath::widenWindows1252;
+            break;
         case ModeGeneral:
             return DecodeGeneral(env, str, length);
         case ModeUndetermined:
         case ModeLatin1:
             break;
     }
-    return DecodeFast(env, str, length, WidenLatin1);
+    return DecodeFast(env, str, length, mapping);
 }
 
 JNIEXPORT jstring NewStringPlatform(JNIEnv *env, const char *str) {

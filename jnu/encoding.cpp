@@ -115,10 +115,9 @@ bool DetectPlatformEncoding(JNIEnv *env) {
 
 }  // namespace
 
-bool DetectedConversionMode(JNIEnv *env, EncodingMode &mode) {
-    if (!DetectPlatformEncoding(env)) return false;
-    mode = static_cast<EncodingMode>(platformEncodingMode.load(std::memory_order_acquire));
-    return true;
+int DetectedConversionMode(JNIEnv *env) {
+    if (!DetectPlatformEncoding(env)) return NoConversion;
+    return platformEncodingMode.load(std::memory_order_acquire);
 }
 
 jstring PlatformEncodingName() {

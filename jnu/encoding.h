@@ -21,16 +21,24 @@ enum EncodingMode : int {
 // succeeds.
 extern std::atomic<int> platformEncodingMode;
 
-// ConversionMode while the mode is undetermined: runs detection.
-bool DetectedConversionMode(JNIEnv *env, EncodingMode &mode);
+// What DetectedConversionMode answers when detection left an exception
+// pending.
+constexpr int NoConversion = -1;
+
+// The mode once detection has run: an EncodingMode, or NoConversion.
+int DetectedConversionMode(JNIEnv *env);
 
 // The mode to convert in, running detection while none is determined. False
 // when detection left an exception pending: the conversion must then end
 // with null and make no further JNI call. Inline: every conversion asks, and
-// a short one costs little more than the call.
+// a short one costs little more than the call. Detection gets no pointer to
+// mode: a local whose address a call takes costs its caller a stack canary.
 inline bool ConversionMode(JNIEnv *env, EncodingMode &mode) {
-    const int current = platformEncodingMode.load(std::memory_order_acquire);
-    if (current == ModeUndetermined) return DetectedConversionMode(env, mode);
+    int current = platformEncodingMode.load(std::memory_order_acquire);
+    if (current == ModeUndetermined) {
+        current = DetectedConversionMode(env);
+        if (current == NoConversion) return false;
+    }
     mode = static_cast<EncodingMode>(current);
     return true;
 }
