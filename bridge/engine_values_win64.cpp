@@ -9,7 +9,7 @@
 // crash report, the JVM's own) passes through it to the JVM.
 #include "value_stubs.h"
 
-#if defined(MORVANT_VALUE_STUBS)
+#if defined(MORVANT_VALUE_STUBS) && defined(_WIN64)
 #define MORVANT_STRING(x) #x
 #define MORVANT_SYMBOL(x) MORVANT_STRING(x)
 // 40 bytes: the body's 32 bytes of shadow space and the fifth argument's

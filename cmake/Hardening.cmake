@@ -17,4 +17,6 @@ endif()
 if(NOT MORVANT_SANITIZE)
   add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
 endif()
-add_link_options("LINKER:-z,relro" "LINKER:-z,now")
+# A stack that cannot run code: some toolchains (MIPS) mark every object's stack executable,
+# and a JVM that loads such a library warns and may lose its stack guard pages.
+add_link_options("LINKER:-z,relro" "LINKER:-z,now" "LINKER:-z,noexecstack")

@@ -2,9 +2,17 @@
 # hardening-check (devscripts) on each ELF file of FILES and, recursively, of DIR, and fails when
 # it exits non-zero for one. Control-flow protection is not checked: the C runtime's start files
 # carry no control-flow property, so it reads "no" for every program linked with them. The
-# position-independent-executable line already counts only for programs.
-# Usage: cmake [-DFILES=<path>;...] [-DDIR=<dir>] -DHARDENING_CHECK=<path> -P check_hardening.cmake
+# position-independent-executable line already counts only for programs. It also fails on an
+# executable stack, which hardening-check does not look at: a GNU_STACK program header with the
+# execute flag, or none (the loader then gives the whole process an executable stack on most
+# processors), read by READELF (default: readelf, which reads every processor's files).
+# Usage: cmake [-DFILES=<path>;...] [-DDIR=<dir>] -DHARDENING_CHECK=<path> [-DREADELF=<path>]
+#              -P check_hardening.cmake
 cmake_minimum_required(VERSION 3.20)
+
+if(NOT READELF)
+  find_program(READELF readelf REQUIRED)
+endif()
 
 set(candidates ${FILES})
 if(DIR)
@@ -25,6 +33,17 @@ if(NOT elves)
 endif()
 set(failures "")
 foreach(elf IN LISTS elves)
+  execute_process(COMMAND ${READELF} -lW ${elf} RESULT_VARIABLE status OUTPUT_VARIABLE headers
+                  ERROR_VARIABLE headers)
+  if(NOT status EQUAL 0)
+    string(APPEND failures "${elf}: readelf failed: ${headers}\n")
+  elseif(NOT headers MATCHES "GNU_STACK[^\n]* RW +0x")
+    string(REGEX MATCH "GNU_STACK[^\n]*" stack "${headers}")
+    if(NOT stack)
+      set(stack "no GNU_STACK header")
+    endif()
+    string(APPEND failures "${elf}: executable stack (${stack})\n")
+  endif()
   execute_process(COMMAND ${HARDENING_CHECK} --nocfprotection --verbose ${elf}
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
   message(STATUS "${out}")

@@ -4,7 +4,13 @@
 #               HOST_JAVA_BIN, WERROR)
 #   STEP=test:  run the tree's suite (only the tests matching SELECT and not
 #               EXCLUDE, where set)
+# JOBS: the parallel jobs, unless the environment's JOBS says otherwise. TMPFS: a folder on a
+# tmpfs for the tests' temporary files (java.io.tmpdir, TMPDIR).
 cmake_minimum_required(VERSION 3.20)
+
+if(NOT "$ENV{JOBS}" STREQUAL "")
+  set(JOBS $ENV{JOBS})
+endif()
 
 function(run what)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status)
@@ -24,6 +30,9 @@ if(STEP STREQUAL "build")
   # The lists reach the tree through an initial cache.
   string(REPLACE "|" ";" launcher "${LAUNCHER}")
   string(REPLACE "|" ";" jvm_options "${JVM_OPTIONS}")
+  if(TMPFS)
+    list(APPEND jvm_options -Djava.io.tmpdir=${TMPFS}/tmp)
+  endif()
   file(MAKE_DIRECTORY ${TREE})
   file(WRITE ${TREE}/target-cache.cmake
        "set(MORVANT_TARGET_LAUNCHER [==[${launcher}]==] CACHE STRING \"\" FORCE)\n"
@@ -46,6 +55,12 @@ elseif(STEP STREQUAL "test")
   endif()
   if(EXCLUDE)
     list(APPEND filter -E "${EXCLUDE}")
+  endif()
+  if(TMPFS)
+    # A fresh folder for each run.
+    file(REMOVE_RECURSE ${TMPFS})
+    file(MAKE_DIRECTORY ${TMPFS}/tmp)
+    set(ENV{TMPDIR} ${TMPFS}/tmp)
   endif()
   run("the suite in ${TREE}"
     ${CMAKE_CTEST_COMMAND} --test-dir ${TREE} -j ${JOBS} --output-on-failure ${filter})

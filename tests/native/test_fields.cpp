@@ -65,6 +65,17 @@ jvalue Only(T jvalue::*member, T value) {
     return v;
 }
 
+// The int of four bytes that start with value's own and end in zeros: what a jvalue's int member
+// reads after only a narrower member was written.
+template <typename T>
+jint IntOfBytes(T value) {
+    unsigned char bytes[sizeof(jint)] = {};
+    std::memcpy(bytes, &value, sizeof value);
+    jint i;
+    std::memcpy(&i, bytes, sizeof i);
+    return i;
+}
+
 // The calls of a successful access: class, field ID, the one accessor, the
 // class reference deleted, the flag.
 void ExpectSteps(const Interposer &ip, Form f, const char *name, const char *sig,
@@ -131,10 +142,11 @@ TEST_F(FieldTest, GetFillsOnlyTheMemberOfTheTypeAtItsOwnWidth) {
             ExpectSteps(ip, form, c.field.name, c.field.sig, Accessor(form, "Get", c.field.kind));
         }
     }
-    // No widening: the narrow kinds read through the int member.
-    EXPECT_EQ(Get(Form::Instance, env_, nullptr, obj, "b", "B").i, 255);
-    EXPECT_EQ(Get(Form::Instance, env_, nullptr, obj, "c", "C").i, 65535);
-    EXPECT_EQ(Get(Form::Static, env_, nullptr, obj, "s", "S").i, 0xFFFE);
+    // No widening: the int member holds the narrow member's bytes and zeros, in the machine's
+    // order (255 for byte -1 on a little-endian machine, 0xFF000000 on a big-endian one).
+    EXPECT_EQ(Get(Form::Instance, env_, nullptr, obj, "b", "B").i, IntOfBytes(jbyte{-1}));
+    EXPECT_EQ(Get(Form::Instance, env_, nullptr, obj, "c", "C").i, IntOfBytes(jchar{0xFFFF}));
+    EXPECT_EQ(Get(Form::Static, env_, nullptr, obj, "s", "S").i, IntOfBytes(jshort{-2}));
 }
 
 TEST_F(FieldTest, ReferenceFieldsGiveNewLocalReferences) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dynlib.h"
+#include "value_passing.h"
 
 namespace {
 
@@ -88,6 +89,12 @@ JNIEXPORT void JNICALL Java_org_tessaline_morvant_tests_EngineProbe_storeOnGet(J
                                                                                jint value) {
     auto fn = reinterpret_cast<void (*)(int, int)>(EngineSymbol(env, path, "RecStoreOnGet"));
     if (fn != nullptr) fn(store ? 1 : 0, value);
+}
+
+JNIEXPORT jboolean JNICALL
+Java_org_tessaline_morvant_tests_EngineProbe_valueSharesTheIntsSlot(JNIEnv *, jclass) {
+    return morvant::bridge::Passing == morvant::bridge::ValuePassing::SameSlot ? JNI_TRUE
+                                                                               : JNI_FALSE;
 }
 
 }  // extern "C"

@@ -33,7 +33,7 @@ final class DeclarationPerClassMain {
         if (Morvant.VLC_LoadLibrary(EngineProbe.RECORDING) != 1) throw new IllegalStateException("recording engine");
         EngineProbe.reset(EngineProbe.RECORDING);
         Path library = Path.of(MorvantLibraries.path("morvant.library"));
-        Path links = Files.createTempDirectory(library.getParent(), "links");
+        Path links = Files.createTempDirectory("morvant-links");
         try {
             WeakReference<ClassLoader> first = intClassOnce(jar(args[0]), jar(args[1]), link(library, links, 1));
             for (int i = 0; i < 100 && first.get() != null; i++) {

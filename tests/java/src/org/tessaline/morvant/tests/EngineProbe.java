@@ -30,6 +30,13 @@ public final class EngineProbe {
     /** Whether VLC_VariableGet stores {@code value} in the value's int (else it writes nothing). */
     public static native void storeOnGet(String enginePath, boolean store, int value);
 
+    /**
+     * Whether the library reads the value of VLC_VolumeSet and VLC_PositionSet where an int one
+     * arrives, whatever its declaration: the same register or stack slot takes both (the build's
+     * answer, from the bridge's own header).
+     */
+    public static native boolean valueSharesTheIntsSlot();
+
     static {
         MorvantLibraries.load();
     }

@@ -55,7 +55,7 @@ final class EngineStringEncodingTests {
             EngineProbe.setStringValues(ENGINE, true);
             Morvant.VLC_VariableSetString(7, E_ACUTE, "x" + E_ACUTE);
             Morvant.VLC_VariableSetString(7, "n", WITH_NUL);
-            assertEquals("VLC_VariableSet 7 " + e + " 0100000000000000\n"
+            assertEquals("VLC_VariableSet 7 " + e + " " + MachineBytes.hex(1) + "00000000\n"
                 + "VLC_VariableGet 7 78" + e + " 0000000000000000\n"
                 + "VLC_VariableSet 7 " + e + " *78" + e + "\n"
                 + "VLC_VariableSet 7 6E *61\n", log());

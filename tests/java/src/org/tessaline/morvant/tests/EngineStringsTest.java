@@ -74,9 +74,7 @@ class EngineStringsTest extends RecordingEngineTest {
     @ValueSource(ints = {-1, 0, 1, 0x12345678, Integer.MIN_VALUE, Integer.MAX_VALUE})
     void intVariableFillsTheFirstFourBytesAndZeroesTheRest(int value) {
         assertEquals(120, Morvant.VLC_VariableSet(OBJ, "v", value));
-        StringBuilder bytes = new StringBuilder();
-        for (int i = 0; i < 4; i++) bytes.append(String.format("%02X", (value >>> (8 * i)) & 0xFF));
-        assertEquals("VLC_VariableSet 7 76 " + bytes + "00000000\n", log());
+        assertEquals("VLC_VariableSet 7 76 " + MachineBytes.hex(value) + "00000000\n", log());
     }
 
     /** On a 32-bit target the address fills bytes 0 to 3; the engine shows other bytes not zero. */

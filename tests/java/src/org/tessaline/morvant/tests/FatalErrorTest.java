@@ -36,7 +36,8 @@ class FatalErrorTest {
             .toList();
         ChildJvm.Result r = ChildJvm.run(FatalCases.class, names.toArray(String[]::new));
         List<String> expected = names.stream()
-            .flatMap(name -> Stream.of("calling " + name, "returned " + Integer.toHexString(OddAx.COUNT)))
+            .flatMap(name -> Stream.of("calling " + name,
+                "returned " + Long.toHexString(MachineBytes.jvalueAsLong(OddAx.COUNT, 4))))
             .toList();
         assertEquals(expected,
             r.lines().stream().filter(l -> l.startsWith("calling") || l.startsWith("returned")).toList(), r.report());

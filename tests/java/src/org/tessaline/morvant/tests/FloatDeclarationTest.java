@@ -40,8 +40,8 @@ class FloatDeclarationTest {
 
     /**
      * Each class's own declaration, whichever class called first, also once the first is gone. A
-     * class that declares both natively is refused where the two arrive apart; on 32-bit x86 both
-     * arrive in the same slot.
+     * class that declares both natively is refused where the two arrive apart; where both arrive in
+     * the same slot (32-bit x86, ARM soft-float, MIPS o32) it is read as the int.
      */
     @Test
     void eachClassFindsItsOwnDeclaration() throws Exception {
@@ -50,7 +50,7 @@ class FloatDeclarationTest {
             ChildJvm.location(Morvant.class), MorvantLibraries.path("morvant.java.float"),
             MorvantLibraries.path("morvant.java.both"));
         int quarter = Float.floatToRawIntBits(DeclarationPerClassMain.QUARTER);
-        boolean oneSlot = System.getProperty("os.arch").matches("i.86|x86");
+        boolean oneSlot = EngineProbe.valueSharesTheIntsSlot();
         List<String> expected = new ArrayList<>(List.of("int class 111", "first loader collected true",
             "float class 111 113", "float class 111 113", "own class 111 113",
             oneSlot ? "both class 111" : "both class threw java.lang.UnsupportedOperationException",

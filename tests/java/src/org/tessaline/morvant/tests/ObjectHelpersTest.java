@@ -30,17 +30,22 @@ class ObjectHelpersTest {
         MorvantLibraries.load();
     }
 
-    /** Each primitive kind: field, signature, a value to set and the jvalue bits a get then gives. */
+    /**
+     * Each primitive kind: field, signature, a value to set and the jvalue bits a get then gives
+     * (byte 0 lowest): the member's own bytes, in the machine's order, and zeros.
+     */
     static Stream<Arguments> primitives() {
         return Stream.of(
             Arguments.of("z", "Z", 0L, 0L),
-            Arguments.of("b", "B", 0x17FL, 0x7FL),
-            Arguments.of("c", "C", 0x10041L, 0x41L),
-            Arguments.of("s", "S", 0x18000L, 0x8000L),
-            Arguments.of("i", "I", -5L, 0xFFFFFFFBL),
-            Arguments.of("j", "J", 0x8000000100000002L, 0x8000000100000002L),
-            Arguments.of("f", "F", Double.doubleToRawLongBits(0.1f), (long) Float.floatToRawIntBits(0.1f)),
-            Arguments.of("d", "D", Double.doubleToRawLongBits(-1e300), Double.doubleToRawLongBits(-1e300)));
+            Arguments.of("b", "B", 0x17FL, MachineBytes.jvalueByte0Lowest(0x7F, 1)),
+            Arguments.of("c", "C", 0x10041L, MachineBytes.jvalueByte0Lowest(0x41, 2)),
+            Arguments.of("s", "S", 0x18000L, MachineBytes.jvalueByte0Lowest(0x8000, 2)),
+            Arguments.of("i", "I", -5L, MachineBytes.jvalueByte0Lowest(-5, 4)),
+            Arguments.of("j", "J", 0x8000000100000002L, MachineBytes.jvalueByte0Lowest(0x8000000100000002L, 8)),
+            Arguments.of("f", "F", Double.doubleToRawLongBits(0.1f),
+                MachineBytes.jvalueByte0Lowest(Float.floatToRawIntBits(0.1f), 4)),
+            Arguments.of("d", "D", Double.doubleToRawLongBits(-1e300),
+                MachineBytes.jvalueByte0Lowest(Double.doubleToRawLongBits(-1e300), 8)));
     }
 
     private static boolean set(Object obj, String cls, String name, String sig, long value) {
@@ -70,7 +75,7 @@ class ObjectHelpersTest {
         assertSame(array, ObjectHelpers.getObjectField(obj, null, "a", "[I"));
         assertFalse(ObjectHelpers.setObjectField(null, FIXTURE, "sl", "Ljava/lang/String;", "set"));
         assertEquals("set", ObjectHelpers.getObjectField(null, FIXTURE, "sl", "Ljava/lang/String;"));
-        assertEquals(42, ObjectHelpers.getField(obj, null, "inherited", "I"));
+        assertEquals(MachineBytes.jvalueByte0Lowest(42, 4), ObjectHelpers.getField(obj, null, "inherited", "I"));
         assertThrows(NoSuchFieldError.class, () -> ObjectHelpers.getField(obj, null, "missing", "J"));
         assertThrows(NoSuchFieldError.class, () -> ObjectHelpers.setLongField(obj, null, "i", "J", 1));
         assertThrows(NoClassDefFoundError.class, () -> ObjectHelpers.getField(null, "no/such/Fields", "i", "I"));
