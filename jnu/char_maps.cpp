@@ -4,6 +4,10 @@
 
 #include <atomic>
 
+#if defined(__arm__) && defined(__linux__)
+#include <sys/auxv.h>
+#endif
+
 #include "char_maps_paths.h"
 
 namespace morvant::jnu {
@@ -57,13 +61,25 @@ const CharMapPath &SelectCharMaps() noexcept {
 #if MORVANT_CHAR_MAPS_X86
     return Avx2Usable() ? Avx2CharMaps : Sse2Usable() ? Sse2CharMaps : ScalarCharMaps;
 #elif MORVANT_CHAR_MAPS_NEON
-    return NeonCharMaps;
+    return NeonUsable() ? NeonCharMaps : ScalarCharMaps;
 #else
     return ScalarCharMaps;
 #endif
 }
 
 }  // namespace
+
+#if MORVANT_CHAR_MAPS_NEON
+// Every 64-bit ARM processor has NEON; on 32-bit ARM the kernel's record of the processor's
+// features tells (the x86 paths ask cpuid).
+bool NeonUsable() noexcept {
+#if defined(__aarch64__)
+    return true;
+#else
+    return (getauxval(AT_HWCAP) & HWCAP_ARM_NEON) != 0;
+#endif
+}
+#endif
 
 // Chosen on the first call rather than at load time: loading the library runs
 // none of its code. Racing first calls store the same pointer.

@@ -1,7 +1,13 @@
-// The NEON path of 64-bit ARM, in 16-unit blocks: the narrowings split into a
-// fast block and a rest loop as the x86 ones are (char_maps_blocks.h), the
+// The NEON path of ARM, in 16-unit blocks: the narrowings split into a fast
+// block and a rest loop as the x86 ones are (char_maps_blocks.h), the
 // widenings in one loop of blocks that map every byte; inputs shorter than a
-// block in the scalar loop.
+// block in the scalar loop. On 32-bit ARM, where NEON is optional, this file
+// is compiled for it and its path taken only where the processor has it
+// (NeonUsable).
+#if defined(__arm__) && defined(__GNUC__)
+#pragma GCC target("fpu=neon")
+#endif
+
 #include "char_maps.h"
 #include "char_maps_blocks.h"
 
@@ -14,6 +20,56 @@
 
 namespace morvant::jnu {
 namespace {
+
+// The instructions that only AArch64 has, in forms that 32-bit ARM has too.
+#if defined(__aarch64__)
+inline uint8x16_t EvenBytes(uint8x16_t a, uint8x16_t b) {
+    return vuzp1q_u8(a, b);
+}
+inline uint16x8_t WidenHighHalf(uint8x16_t v) {
+    return vmovl_high_u8(v);
+}
+inline uint8x16_t Negative(int8x16_t v) {
+    return vcltzq_s8(v);
+}
+inline uint8x16x2_t Interleave(uint8x16_t a, uint8x16_t b) {
+    return {{vzip1q_u8(a, b), vzip2q_u8(a, b)}};
+}
+// The bytes of a 32-byte table at each index; beyond it, fallback's byte or zero.
+inline uint8x16_t Lookup32Or(uint8x16_t fallback, uint8x16x2_t table, uint8x16_t index) {
+    return vqtbx2q_u8(fallback, table, index);
+}
+inline uint8x16_t Lookup32(uint8x16x2_t table, uint8x16_t index) {
+    return vqtbl2q_u8(table, index);
+}
+#else
+inline uint8x16_t EvenBytes(uint8x16_t a, uint8x16_t b) {
+    return vuzpq_u8(a, b).val[0];
+}
+inline uint16x8_t WidenHighHalf(uint8x16_t v) {
+    return vmovl_u8(vget_high_u8(v));
+}
+inline uint8x16_t Negative(int8x16_t v) {
+    return vcltq_s8(v, vdupq_n_s8(0));
+}
+inline uint8x16x2_t Interleave(uint8x16_t a, uint8x16_t b) {
+    return vzipq_u8(a, b);
+}
+// 32-bit ARM looks up eight indexes at a time in a table of four 8-byte rows.
+inline uint8x8x4_t Rows(uint8x16x2_t table) {
+    return {{vget_low_u8(table.val[0]), vget_high_u8(table.val[0]), vget_low_u8(table.val[1]),
+             vget_high_u8(table.val[1])}};
+}
+inline uint8x16_t Lookup32Or(uint8x16_t fallback, uint8x16x2_t table, uint8x16_t index) {
+    const uint8x8x4_t rows = Rows(table);
+    return vcombine_u8(vtbx4_u8(vget_low_u8(fallback), rows, vget_low_u8(index)),
+                       vtbx4_u8(vget_high_u8(fallback), rows, vget_high_u8(index)));
+}
+inline uint8x16_t Lookup32(uint8x16x2_t table, uint8x16_t index) {
+    const uint8x8x4_t rows = Rows(table);
+    return vcombine_u8(vtbl4_u8(rows, vget_low_u8(index)), vtbl4_u8(rows, vget_high_u8(index)));
+}
+#endif
 
 using blocks::Blocks;
 using blocks::Loop;
@@ -28,7 +84,7 @@ inline uint8x16_t Bytes(uint16x8_t v) {
 
 // The low bytes of the units of a and b, in order.
 inline void Pack16Store(uint16x8_t a, uint16x8_t b, char *out) {
-    vst1q_u8(reinterpret_cast<std::uint8_t *>(out), vuzp1q_u8(Bytes(a), Bytes(b)));
+    vst1q_u8(reinterpret_cast<std::uint8_t *>(out), EvenBytes(Bytes(a), Bytes(b)));
 }
 
 // ---- Narrowing: 16 units ----------------------------------------------------
@@ -70,7 +126,7 @@ inline void Patch16Windows1252Neon(const jchar *in, char *out) {
     const uint16x8_t q = vdupq_n_u16('?');
     Pack16Store(vbslq_u16(aAbove, q, a), vbslq_u16(bAbove, q, b), out);
     // NEON has no movemask: the shift narrows the 16 mask bytes to a nibble each.
-    const uint8x16_t above = vuzp1q_u8(Bytes(aAbove), Bytes(bAbove));
+    const uint8x16_t above = EvenBytes(Bytes(aAbove), Bytes(bAbove));
     const std::uint64_t nibbles =
         vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(above), 4)), 0);
     blocks::PatchWindows1252<4>(in, out, nibbles & 0x1111111111111111u);
@@ -80,7 +136,7 @@ inline void Patch16Windows1252Neon(const jchar *in, char *out) {
 
 inline void Widen16Store(uint8x16_t bytes, jchar *out) {
     vst1q_u16(out, vmovl_u8(vget_low_u8(bytes)));
-    vst1q_u16(out + 8, vmovl_high_u8(bytes));
+    vst1q_u16(out + 8, WidenHighHalf(bytes));
 }
 
 inline void Widen16Latin1Neon(const char *in, jchar *out) {
@@ -89,7 +145,7 @@ inline void Widen16Latin1Neon(const char *in, jchar *out) {
 
 inline void Replace16Neon(const char *in, jchar *out) {
     const uint8x16_t v = vld1q_u8(Bytes(in));
-    Widen16Store(vbslq_u8(vcltzq_s8(vreinterpretq_s8_u8(v)), vdupq_n_u8('?'), v), out);
+    Widen16Store(vbslq_u8(Negative(vreinterpretq_s8_u8(v)), vdupq_n_u8('?'), v), out);
 }
 
 // The decode table as lookup tables of 16 bytes: the units' low bytes and
@@ -109,10 +165,11 @@ constexpr uint8x16_t DecodeHigh1 = DecodeTableBytes<8, 16>(Sixteen);
 inline void Table16Windows1252Neon(const char *in, jchar *out) {
     const uint8x16_t v = vld1q_u8(Bytes(in));
     const uint8x16_t index = vsubq_u8(v, vdupq_n_u8(0x80));
-    const uint8x16_t low = vqtbx2q_u8(v, uint8x16x2_t{{DecodeLow0, DecodeLow1}}, index);
-    const uint8x16_t high = vqtbl2q_u8(uint8x16x2_t{{DecodeHigh0, DecodeHigh1}}, index);
-    vst1q_u8(reinterpret_cast<std::uint8_t *>(out), vzip1q_u8(low, high));
-    vst1q_u8(reinterpret_cast<std::uint8_t *>(out + 8), vzip2q_u8(low, high));
+    const uint8x16_t low = Lookup32Or(v, uint8x16x2_t{{DecodeLow0, DecodeLow1}}, index);
+    const uint8x16_t high = Lookup32(uint8x16x2_t{{DecodeHigh0, DecodeHigh1}}, index);
+    const uint8x16x2_t units = Interleave(low, high);
+    vst1q_u8(reinterpret_cast<std::uint8_t *>(out), units.val[0]);
+    vst1q_u8(reinterpret_cast<std::uint8_t *>(out + 8), units.val[1]);
 }
 
 constexpr auto NeonNarrowLatin1 =

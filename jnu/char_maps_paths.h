@@ -1,5 +1,5 @@
 // The implementations behind the char_maps.h functions: a portable scalar one
-// and, on x86 processors, SSE2 and AVX2 ones, on 64-bit ARM a NEON one. Every
+// and, on x86 processors, SSE2 and AVX2 ones, on ARM a NEON one. Every
 // path gives the same bytes; the public functions use the fastest one the
 // processor runs, chosen on the first call.
 #ifndef MORVANT_JNU_CHAR_MAPS_PATHS_H
@@ -29,11 +29,19 @@
 #define MORVANT_CHAR_MAPS_X86 0
 #endif
 
-// NEON is part of every 64-bit ARM processor: its path needs no choice at run
-// time. Its blocks take the bytes of a unit in little-endian order.
-#if defined(__aarch64__) && defined(__ARM_NEON) && !defined(__AARCH64EB__) && defined(__GNUC__)
+// NEON is part of every 64-bit ARM processor; on 32-bit ARM with the hard-float
+// ABI (armhf, whose baseline has no NEON) its functions are built for it and
+// taken where the processor reports it (NeonUsable). Its blocks take the bytes
+// of a unit in little-endian order.
+#if ((defined(__aarch64__) && defined(__ARM_NEON) && !defined(__AARCH64EB__)) ||                   \
+     (defined(__arm__) && defined(__ARM_PCS_VFP) && !defined(__ARMEB__) && defined(__linux__))) && \
+    defined(__GNUC__)
 #define MORVANT_CHAR_MAPS_NEON 1
+#if defined(__aarch64__)
 #define MORVANT_VECTOR
+#else
+#define MORVANT_VECTOR __attribute__((target("fpu=neon")))
+#endif
 #define MORVANT_REALIGN
 #else
 #define MORVANT_CHAR_MAPS_NEON 0
@@ -81,7 +89,8 @@ bool Sse2Usable() noexcept;
 bool Avx2Usable() noexcept;
 #endif
 #if MORVANT_CHAR_MAPS_NEON
-extern const CharMapPath NeonCharMaps;
+extern const CharMapPath NeonCharMaps;  // only where NeonUsable()
+bool NeonUsable() noexcept;
 #endif
 
 // The windows-1252 byte of one unit, '?' when the code page lacks it.

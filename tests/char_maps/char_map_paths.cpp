@@ -52,7 +52,8 @@ constexpr unsigned StackOffsets[] = {0, 4, 8, 12};
 int main() {
     std::printf("char map path of this processor: %s\n", ActiveCharMaps().name);
 #if MORVANT_CHAR_MAPS_NEON
-    if (&ActiveCharMaps() != &NeonCharMaps) Report("the library does not map in NEON");
+    if (NeonUsable() != (&ActiveCharMaps() == &NeonCharMaps))
+        Report("the library maps in NEON where the processor lacks it, or not where it has it");
 #endif
     const auto paths = cases::VectorPaths();
     if (paths.empty()) std::printf("no vector path to compare\n");

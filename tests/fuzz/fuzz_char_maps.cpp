@@ -149,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (Avx2Usable()) CheckAll(pathMaps(Avx2CharMaps), data, size);
 #endif
 #if MORVANT_CHAR_MAPS_NEON
-    CheckAll(pathMaps(NeonCharMaps), data, size);
+    if (NeonUsable()) CheckAll(pathMaps(NeonCharMaps), data, size);
 #endif
 #endif
     return 0;

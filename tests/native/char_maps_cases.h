@@ -29,7 +29,7 @@ inline std::vector<const CharMapPath *> VectorPaths() {
     if (Avx2Usable()) paths.push_back(&Avx2CharMaps);
 #endif
 #if MORVANT_CHAR_MAPS_NEON
-    paths.push_back(&NeonCharMaps);
+    if (NeonUsable()) paths.push_back(&NeonCharMaps);
 #endif
     return paths;
 }

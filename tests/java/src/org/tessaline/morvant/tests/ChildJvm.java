@@ -104,6 +104,8 @@ public final class ChildJvm {
             .filter(option -> option.startsWith("-XX:") || option.startsWith("--enable-native-access="))
             .forEach(command::add);
         command.add("-XX:-CreateCoredumpOnCrash");  // a FatalError leaves no core file behind
+        // The same temporary folder (a 32-bit guest under an emulator has its own on a tmpfs).
+        command.add("-Djava.io.tmpdir=" + System.getProperty("java.io.tmpdir"));
         System.getProperties().stringPropertyNames().stream()
             .filter(name -> inheritProperties && name.startsWith("morvant."))
             .sorted()
