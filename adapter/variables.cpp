@@ -5,6 +5,7 @@
 // only; no variable has a negative value. A string value (VLC_VariableSetString) is refused with
 // ErrorInvalid on 64-bit platforms, where it shows as nonzero bytes 4 to 7 (an int value has them
 // zero).
+#include "engine_value.h"
 #include "player_state.h"
 #include "video_window.h"
 
@@ -107,8 +108,7 @@ MORVANT_ENGINE_EXPORT int MORVANT_ENGINE_CALL VLC_VariableSet(int object, const 
         const Variable *variable = FindVariable(name);
         if (!variable) return ErrorUnknownVariable;
         if (!variable->set) return ErrorReadOnly;
-        if (sizeof(void *) == 8 && (static_cast<uint64_t>(value.wideValue) >> 32) != 0)
-            return ErrorInvalid;
+        if (sizeof(void *) == 8 && !HoldsAnIntAlone(value)) return ErrorInvalid;
         return variable->set(engine, value.intValue);
     });
 }

@@ -21,8 +21,8 @@ if(NOT char_maps_type)
   set(char_maps_type RelWithDebInfo)
 endif()
 
-# morvant_char_map_target(name triple qemu sysroot cpu...): name.char_map_paths (once per cpu,
-# "" for the emulator's default, the others as name.char_map_paths.<cpu>) and
+# morvant_char_map_target(name triple qemu sysroot cpu...): name.char_map_paths on each cpu (the
+# emulator's default for "default", the others as name.char_map_paths.<cpu>) and
 # name.fuzz_char_maps.
 function(morvant_char_map_target name triple qemu sysroot)
   string(TOUPPER ${name} var)
@@ -48,7 +48,7 @@ function(morvant_char_map_target name triple qemu sysroot)
   foreach(cpu IN LISTS ARGN)
     set(test ${name}.char_map_paths)
     set(cpu_option)
-    if(cpu)
+    if(NOT cpu STREQUAL "default")
       set(test ${test}.${cpu})
       set(cpu_option -cpu ${cpu})
     endif()
@@ -65,6 +65,6 @@ function(morvant_char_map_target name triple qemu sysroot)
                        TIMEOUT 120)
 endfunction()
 
-morvant_char_map_target(aarch64 aarch64-linux-gnu qemu-aarch64 ${MORVANT_AARCH64_SYSROOT} "")
+morvant_char_map_target(aarch64 aarch64-linux-gnu qemu-aarch64 ${MORVANT_AARCH64_SYSROOT} default)
 morvant_char_map_target(armhf arm-linux-gnueabihf qemu-arm ${MORVANT_ARMHF_SYSROOT}
                         cortex-a15 cortex-r5f)
