@@ -9,7 +9,10 @@
  *    (a jboolean pointer, may be NULL) store ExceptionCheck's answer in it on
  *    every exit.
  *  - A jvalue result is zero in all eight bytes except the member that the
- *    signature's type character names.
+ *    signature's type character names. Read that member: after a Z, B, C or
+ *    S call or field read, .i holds the narrow value's bytes where they lie,
+ *    the low end of the int on a little-endian machine but its high end on a
+ *    big-endian one (0xFF000000 for the byte -1 on s390x).
  *  - Objects returned are new local references owned by the caller; the class
  *    accessors return process-wide global references that must not be deleted.
  *  - Platform strings are NUL-terminated byte strings in the encoding named by

@@ -33,7 +33,8 @@ final class DeclarationPerClassMain {
         if (Morvant.VLC_LoadLibrary(EngineProbe.RECORDING) != 1) throw new IllegalStateException("recording engine");
         EngineProbe.reset(EngineProbe.RECORDING);
         Path library = Path.of(MorvantLibraries.path("morvant.library"));
-        Path links = Files.createTempDirectory("morvant-links");
+        // Hard links: another name of the same file, which must lie on the library's file system.
+        Path links = Files.createTempDirectory(library.getParent(), "links");
         try {
             WeakReference<ClassLoader> first = intClassOnce(jar(args[0]), jar(args[1]), link(library, links, 1));
             for (int i = 0; i < 100 && first.get() != null; i++) {
@@ -64,9 +65,9 @@ final class DeclarationPerClassMain {
                 }
             }
         } finally {
-            try (var paths = Files.list(links)) {
-                for (Path p : paths.toList()) Files.delete(p);
-            }
+            // By name, not by listing the folder: a 32-bit guest under an emulator cannot list
+            // one on ext4.
+            for (int n = 1; n <= 3; n++) Files.deleteIfExists(linkName(library, links, n));
             Files.delete(links);
         }
         System.out.print(EngineProbe.log(EngineProbe.RECORDING));
@@ -87,8 +88,12 @@ final class DeclarationPerClassMain {
         loader.loadClass("org.tessaline.morvant.tests.Binder").getMethod("load", String.class).invoke(null, library.toString());
     }
 
+    static Path linkName(Path library, Path links, int n) {
+        return links.resolve(n + "-" + library.getFileName());
+    }
+
     static Path link(Path library, Path links, int n) throws Exception {
-        return Files.createLink(links.resolve(n + "-" + library.getFileName()), library);
+        return Files.createLink(linkName(library, links, n), library);
     }
 
     static URL jar(String path) throws Exception {
