@@ -1,7 +1,12 @@
 # Driver of the sanitizer pass (cmake -P), run by CTest in a plain build.
 #   STEP=build: configure and build the tree TREE with MORVANT_SANITIZE=KIND
 #   STEP=test:  run the tree's suite (only the tests matching SELECT, if set)
+# JOBS: the parallel jobs, unless the environment's JOBS says otherwise.
 cmake_minimum_required(VERSION 3.20)
+
+if(NOT "$ENV{JOBS}" STREQUAL "")
+  set(JOBS $ENV{JOBS})
+endif()
 
 if(STEP STREQUAL "build")
   execute_process(

@@ -17,6 +17,9 @@ foreach(var CFLAGS CXXFLAGS LDFLAGS CPPFLAGS)
 endforeach()
 
 cmake_host_system_information(RESULT jobs QUERY NUMBER_OF_LOGICAL_CORES)
+if(NOT "$ENV{JOBS}" STREQUAL "")
+  set(jobs $ENV{JOBS})
+endif()
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc)
