@@ -5,7 +5,8 @@
 #   that date what they write: jar (every entry, through jar_dated.sh.in) and help2man.
 # - Build paths mapped out of the objects and their debug information: the source and the
 #   build tree both become ".", so gdb run from the source tree's root finds every source.
-# - MinGW's linker writes no time into the PE header and takes no base from the DLL's path.
+# - MinGW's linker writes no time into the PE header and takes no base from the DLL's path;
+#   binutils' strip, which writes the time there, runs dated (CPack, morvant_stripped).
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   find_package(Git QUIET)
   if(GIT_FOUND)

@@ -1,14 +1,13 @@
 # Writes morvant-all-platforms.jar (cmake -P; see PlatformJar.cmake): the plain jar with
-# morvant-native/<platform>/<file> for each of LIBRARIES (platform=file, "|" between them; the
-# first one is stripped here with STRIP, the others come stripped) and the index
-# morvant-native/platforms.txt. DATE (SOURCE_DATE_EPOCH's, if any) dates the added entries.
+# morvant-native/<platform>/<file> for each of LIBRARIES (platform=file, "|" between them, each
+# stripped by its tree) and the index morvant-native/platforms.txt. DATE (SOURCE_DATE_EPOCH's,
+# if any) dates the added entries.
 cmake_minimum_required(VERSION 3.20)
 file(REMOVE_RECURSE ${WORK_DIR})
 set(native ${WORK_DIR}/morvant-native)
 file(MAKE_DIRECTORY ${native})
 string(REPLACE "|" ";" libraries "${LIBRARIES}")
 set(index "")
-set(first ON)
 foreach(pair IN LISTS libraries)
   if(pair STREQUAL "")
     continue()
@@ -24,12 +23,6 @@ foreach(pair IN LISTS libraries)
   get_filename_component(name ${file} NAME)
   file(MAKE_DIRECTORY ${native}/${platform})
   file(COPY_FILE ${file} ${native}/${platform}/${name})
-  if(first AND STRIP)
-    # As CPack strips the packages' libraries.
-    execute_process(COMMAND ${STRIP} ${native}/${platform}/${name}
-                    COMMAND_ERROR_IS_FATAL ANY)
-  endif()
-  set(first OFF)
   file(SHA256 ${native}/${platform}/${name} hash)
   string(APPEND index "${platform} ${VERSION} ${hash} ${name}\n")
 endforeach()

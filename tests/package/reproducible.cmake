@@ -1,14 +1,16 @@
-# The same sources built again in another folder give the same packages, byte for byte: the
-# source tree is copied to WORK_DIR/elsewhere/source (no build folder, no .git), built there as
-# the first tree was (its build type, warnings and JDK) into a tree outside it, with the same
-# SOURCE_DATE_EPOCH, and packed. Every file of FIRST_DEBS (.deb, .ddeb), the jars JARS of
-# FIRST_TREE (paths relative to it) and the zips of each Windows side of ZIPS
-# (<processor>=<folder>, built with cmake/mingw-<processor>.cmake) are compared with cmp;
-# diffoscope (where installed) shows how a file differs.
+# The same sources built again in another folder at another time give the same packages, byte
+# for byte: the source tree is copied to WORK_DIR/elsewhere/source (no build folder, no .git),
+# built there as the first tree was (its build type, warnings and JDK) into a tree outside it,
+# with the same SOURCE_DATE_EPOCH, and packed, the clock 400 days ahead (FAKETIME, libfaketime's
+# command, where installed). Every file of FIRST_DEBS (.deb, .ddeb), the jars JARS of
+# FIRST_TREE (paths relative to it), and for each Windows side of ZIPS
+# (<processor>=<folder of its zips>=<its tree>, built with cmake/mingw-<processor>.cmake) its
+# zips and its stripped DLL, as a jar carries it, are compared with cmp; diffoscope (where
+# installed) shows how a file differs.
 #   cmake -DSOURCE_DIR=<repo> -DWORK_DIR=<dir> -DEPOCH=<seconds> -DFIRST_DEBS=<dir>
-#         -DFIRST_TREE=<dir> -DJARS=<path>;... [-DZIPS=<processor>=<dir>;...] -DBUILD_TYPE=<type>
-#         -DWERROR=<bool> -DJAVA_HOME=<jdk> [-DGENERATOR=<g>] [-DJOBS=<n>] [-DDIFFOSCOPE=<path>]
-#         -P reproducible.cmake
+#         -DFIRST_TREE=<dir> -DJARS=<path>;... [-DZIPS=<processor>=<dir>=<tree>;...]
+#         -DBUILD_TYPE=<type> -DWERROR=<bool> -DJAVA_HOME=<jdk> [-DGENERATOR=<g>] [-DJOBS=<n>]
+#         [-DFAKETIME=<path>] [-DDIFFOSCOPE=<path>] -P reproducible.cmake
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/../step.cmake)
 
@@ -26,17 +28,28 @@ endif()
 if(NOT JOBS)
   set(JOBS 2)
 endif()
-set(ENV{SOURCE_DATE_EPOCH} ${EPOCH})
 set(ENV{JAVA_HOME} ${JAVA_HOME})
 foreach(var CFLAGS CXXFLAGS LDFLAGS CPPFLAGS)
   unset(ENV{${var}})
 endforeach()
 set(options -DCMAKE_BUILD_TYPE=${BUILD_TYPE} -DMORVANT_TESTS=OFF -DMORVANT_WERROR=${WERROR})
+# Every command of the second copy, configure to cpack, runs at the later time; monotonic clocks
+# stay real (the JVM times its own work by them).
+set(later)
+if(FAKETIME)
+  set(ENV{FAKETIME_DONT_FAKE_MONOTONIC} 1)
+  set(later ${FAKETIME} -f +400d)
+else()
+  message(STATUS "No faketime (Debian package faketime): the second copy is built at the same time")
+endif()
+# The copy has no git history: its configure is handed the date that the first tree's took from
+# git, and its build, like the first tree's, runs without it in the environment.
+set(configure ${later} ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${EPOCH} ${CMAKE_COMMAND})
 
 set(linux ${elsewhere}/linux)
-step("configure" ${CMAKE_COMMAND} -S ${source} -B ${linux} ${generator} ${options})
-step("build" ${CMAKE_COMMAND} --build ${linux} --parallel ${JOBS})
-step("cpack -G DEB" cpack --config ${linux}/CPackConfig.cmake -G DEB -B ${elsewhere}/debs)
+step("configure" ${configure} -S ${source} -B ${linux} ${generator} ${options})
+step("build" ${later} ${CMAKE_COMMAND} --build ${linux} --parallel ${JOBS})
+step("cpack -G DEB" ${later} cpack --config ${linux}/CPackConfig.cmake -G DEB -B ${elsewhere}/debs)
 file(GLOB firsts RELATIVE ${FIRST_DEBS} ${FIRST_DEBS}/*.deb ${FIRST_DEBS}/*.ddeb)
 set(pairs)
 foreach(name IN LISTS firsts)
@@ -46,18 +59,22 @@ foreach(jar IN LISTS JARS)
   list(APPEND pairs ${FIRST_TREE}/${jar} ${linux}/${jar})
 endforeach()
 
-# Each Windows side: <processor>=<folder of its first zips>, built with its toolchain file; its
-# zip carries the jar with every platform of the tree built here, as the first zips carry the
-# first tree's.
+# Each Windows side: <processor>=<folder of its first zips>=<its first tree>, built with its
+# toolchain file; its zip carries the jar with every platform of the tree built here, as the
+# first zips carry the first tree's.
 foreach(side IN LISTS ZIPS)
-  string(REGEX REPLACE "=.*" "" processor "${side}")
-  string(REGEX REPLACE "^[^=]*=" "" first "${side}")
+  string(REPLACE "=" ";" side "${side}")
+  list(GET side 0 processor)
+  list(GET side 1 first)
+  list(GET side 2 first_tree)
   set(tree ${elsewhere}/windows-${processor})
-  step("configure ${processor}" ${CMAKE_COMMAND} -S ${source} -B ${tree} ${generator} ${options}
-       -DCMAKE_TOOLCHAIN_FILE=${source}/cmake/mingw-${processor}.cmake -DMORVANT_ADAPTER=OFF
-       -DMORVANT_ZIP_JAR=${linux}/morvant-all-platforms.jar)
-  step("build ${processor}" ${CMAKE_COMMAND} --build ${tree} --target morvant --parallel ${JOBS})
-  step("cpack -G ZIP" cpack --config ${tree}/CPackConfig.cmake -G ZIP -B ${tree}/zips)
+  step("configure ${processor}" ${configure} -S ${source} -B ${tree} ${generator}
+       ${options} -DCMAKE_TOOLCHAIN_FILE=${source}/cmake/mingw-${processor}.cmake
+       -DMORVANT_ADAPTER=OFF -DMORVANT_ZIP_JAR=${linux}/morvant-all-platforms.jar)
+  step("build ${processor}" ${later} ${CMAKE_COMMAND} --build ${tree} --target morvant_stripped
+       --parallel ${JOBS})
+  step("cpack -G ZIP" ${later} cpack --config ${tree}/CPackConfig.cmake -G ZIP -B ${tree}/zips)
+  list(APPEND pairs ${first_tree}/stripped/morvant.dll ${tree}/stripped/morvant.dll)
   file(GLOB zips RELATIVE ${first} ${first}/*.zip)
   foreach(name IN LISTS zips)
     list(APPEND pairs ${first}/${name} ${tree}/zips/${name})

@@ -1,6 +1,6 @@
 # The Windows zip of the cross-built tree BUILD_DIR for PROCESSOR (i686 or x86_64), made by
 # cpack with ZIP_JAR as its jar and unpacked into WORK_DIR; its file list against CONTENTS, its
-# jar and README.txt; the Windows consumer project built against the unpacked zip into
+# jar, its DLL against the tree's stripped one (BUILD_DIR/stripped) and README.txt; the Windows consumer project built against the unpacked zip into
 # WORK_DIR/bin, beside the zip's morvant.dll (its run under Wine is a test of its own).
 #   cmake -DSOURCE_DIR=<repo> -DBUILD_DIR=... -DWORK_DIR=... -DCONTENTS=... -DVERSION=...
 #         -DCONFIG=... -DPROCESSOR=... -DZIP_JAR=... [-DGENERATOR=...] [-DWERROR=ON]
@@ -36,6 +36,12 @@ file(SHA256 ${ZIP_JAR} expected_jar)
 file(SHA256 ${unpacked}/${name}/lib/morvant-all-platforms.jar zip_jar)
 if(NOT zip_jar STREQUAL expected_jar)
   message(FATAL_ERROR "the zip's lib/morvant-all-platforms.jar is not ${ZIP_JAR}")
+endif()
+# Its DLL is the one that the jar with every platform carries, stripped alike, dated alike.
+file(SHA256 ${unpacked}/${name}/bin/morvant.dll zip_dll)
+file(SHA256 ${BUILD_DIR}/stripped/morvant.dll stripped_dll)
+if(NOT zip_dll STREQUAL stripped_dll)
+  message(FATAL_ERROR "the zip's bin/morvant.dll is not ${BUILD_DIR}/stripped/morvant.dll")
 endif()
 file(READ ${unpacked}/${name}/README.txt readme)
 foreach(part "bin\\morvant.dll" "MorvantLoader.load()" "--enable-native-access=ALL-UNNAMED"

@@ -1,5 +1,6 @@
-# Cross-builds morvant.dll and the Windows test programs into BUILD_DIR/bin
-# with the MinGW-w64 toolchain file TOOLCHAIN,
+# Cross-builds morvant.dll (and its stripped copy, as a jar carries it) and the
+# Windows test programs into BUILD_DIR/bin with the MinGW-w64 toolchain file
+# TOOLCHAIN,
 #   cmake -DSOURCE_DIR=<repo> -DBUILD_DIR=<dir> -DTOOLCHAIN=<file> [-DGENERATOR=<g>]
 #         [-DWERROR=ON] [-DJAVA_HOME=<jdk>] -P cross_build.cmake
 # and installs the DLL into BUILD_DIR/prefix, against which it builds the
@@ -33,7 +34,7 @@ run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${BUILD_DIR}/morvant ${generator}
     -DCMAKE_TOOLCHAIN_FILE=${toolchain} -DCMAKE_BUILD_TYPE=RelWithDebInfo
     -DMORVANT_TESTS=OFF -DMORVANT_ADAPTER=OFF -DMORVANT_WERROR=${WERROR}
     -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=${bin})
-run(${CMAKE_COMMAND} --build ${BUILD_DIR}/morvant --target morvant --parallel ${jobs})
+run(${CMAKE_COMMAND} --build ${BUILD_DIR}/morvant --target morvant morvant_stripped --parallel ${jobs})
 if(NOT EXISTS ${bin}/morvant.dll)
   message(FATAL_ERROR "the build made no ${bin}/morvant.dll")
 endif()
