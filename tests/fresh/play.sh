@@ -35,10 +35,12 @@ if [ "${FRESH_PLAY_INNER-}" != 1 ]; then
         echo "FAIL: no single libmorvant-jni and libmorvant-dev package in $debs" >&2
         exit 1
     }
-    # Roots of runs side by side share the host's apt cache, whose lock apt does not wait for.
-    exec 9>"$work.lock"
+    # The runs of every tree on the machine share the host's apt cache, whose lock apt does not
+    # wait for: one at a time.
+    lock=/run/lock/morvant-fresh-play.lock
+    exec 9>"$lock"
     flock -w 900 9 || {
-        echo "FAIL: another run holds $work.lock" >&2
+        echo "FAIL: another run has held $lock for 15 minutes" >&2
         exit 1
     }
     # Nothing can still be mounted below the root: every mount lived in a namespace now gone.
