@@ -5,6 +5,10 @@ import java.io.File;
 import java.io.IOException;
 import java.io.InputStream;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.InvalidPathException;
+import java.nio.file.Path;
+import java.nio.file.Paths;
 import java.util.ArrayList;
 import java.util.LinkedHashMap;
 import java.util.List;
@@ -22,10 +26,17 @@ import java.util.Map;
  *   <li>{@code System.loadLibrary("morvant")}, for a library on {@code java.library.path} (the
  *       Debian package's);
  *   <li>the library of this platform that the jar carries ({@code morvant-all-platforms.jar}),
- *       unpacked once into a folder named after the version and the file's hash, under the folder
- *       that the system property {@code morvant.unpack.dir} names, else under {@code
- *       java.io.tmpdir}. Later runs reuse the file after checking its hash again.
+ *       unpacked once into a folder named after the version and the file's hash, in the folder
+ *       that the system property {@code morvant.unpack.dir} names, else in the user's cache folder
+ *       ({@code $XDG_CACHE_HOME/morvant} or {@code ~/.cache/morvant}; on Windows {@code
+ *       %LOCALAPPDATA%\morvant}), else, where that cannot be used, in a new folder of this run
+ *       under {@code java.io.tmpdir}. Each folder is checked before a file is created in it: this
+ *       user's, and no one else's to write. Later runs reuse the file after checking its hash again.
  * </ol>
+ *
+ * <p>A class loader after the first that loads the library (an application server's redeploy)
+ * gets a copy of the file under a name of its own, in the same kind of folder: the JVM gives a
+ * file to one class loader only.
  *
  * <p>When none loads, one {@link UnsatisfiedLinkError} lists each attempt with its reason, the
  * platform detected and the platforms that the jar carries.
@@ -40,7 +51,8 @@ public final class MorvantLoader {
 
     /**
      * Loads the library unless this class already did, and returns where it came from: the file's
-     * path, or {@code "java.library.path"}.
+     * path (for a class loader after the first, the file that its copy was made from), or {@code
+     * "java.library.path"}.
      *
      * @throws UnsatisfiedLinkError when no attempt loads it
      */
@@ -49,20 +61,31 @@ public final class MorvantLoader {
         List<String> attempts = new ArrayList<String>();
         String explicit = System.getProperty("morvant.library");
         if (explicit != null) {
-            String path = new File(explicit).getAbsolutePath();
+            String what = "the file of the property morvant.library";
             try {
-                System.load(path);
-                return loadedFrom = path;
-            } catch (UnsatisfiedLinkError e) {
-                attempts.add("the file of the property morvant.library, " + path + ": " + e.getMessage());
+                String path = UserFolder.path(explicit, "morvant.library=" + explicit).toAbsolutePath().toString();
+                what += ", " + path;
+                if (loadFile(path, attempts, what)) return loadedFrom = path;
+            } catch (IOException e) {
+                attempts.add(what + ": " + e.getMessage());
             }
         } else {
             try {
                 System.loadLibrary("morvant");
                 return loadedFrom = "java.library.path";
             } catch (UnsatisfiedLinkError e) {
-                attempts.add("System.loadLibrary(\"morvant\") on java.library.path="
-                             + System.getProperty("java.library.path") + ": " + e.getMessage());
+                String what = "System.loadLibrary(\"morvant\") on java.library.path="
+                              + System.getProperty("java.library.path");
+                if (!inAnotherClassLoader(e)) {
+                    attempts.add(what + ": " + e.getMessage());
+                } else {
+                    String found = onLibraryPath();
+                    if (found == null) {
+                        attempts.add(what + ": " + e.getMessage() + "; its file is not found on the path again");
+                    } else if (loadCopy(found, attempts, what + ", " + found + ", in another class loader")) {
+                        return loadedFrom = found;
+                    }
+                }
             }
             String fromJar = loadFromJar(attempts);
             if (fromJar != null) return loadedFrom = fromJar;
@@ -76,27 +99,28 @@ public final class MorvantLoader {
      * "windows-x86_64"; other systems and processors in the same form.
      */
     public static String platform(String osName, String osArch) {
+        return systemName(osName) + "-" + processorName(osArch);
+    }
+
+    /** The system part of a platform name, from os.name. */
+    private static String systemName(String osName) {
         String os = osName.toLowerCase(Locale.ROOT);
-        if (os.startsWith("windows")) {
-            os = "windows";
-        } else if (os.startsWith("mac") || os.startsWith("darwin")) {
-            os = "macos";
-        } else if (os.equals("sunos")) {
-            os = "solaris";
-        } else {
-            os = os.replaceAll("[^a-z0-9]+", "");
-        }
+        if (os.startsWith("windows")) return "windows";
+        if (os.startsWith("mac") || os.startsWith("darwin")) return "macos";
+        if (os.equals("sunos")) return "solaris";
+        return os.replaceAll("[^a-z0-9]+", "");
+    }
+
+    /**
+     * The processor part of a platform name, from os.arch (where one os.arch value stands for
+     * several ABIs, they are told apart here).
+     */
+    private static String processorName(String osArch) {
         String arch = osArch.toLowerCase(Locale.ROOT);
-        if (arch.equals("amd64") || arch.equals("x86_64") || arch.equals("x64")) {
-            arch = "x86_64";
-        } else if (arch.equals("x86") || arch.matches("i[3-6]86")) {
-            arch = "x86";
-        } else if (arch.equals("arm64")) {
-            arch = "aarch64";
-        } else {
-            arch = arch.replaceAll("[^a-z0-9_]+", "");
-        }
-        return os + "-" + arch;
+        if (arch.equals("amd64") || arch.equals("x86_64") || arch.equals("x64")) return "x86_64";
+        if (arch.equals("x86") || arch.matches("i[3-6]86")) return "x86";
+        if (arch.equals("arm64")) return "aarch64";
+        return arch.replaceAll("[^a-z0-9_]+", "");
     }
 
     /** The platform of this JVM. */
@@ -104,7 +128,7 @@ public final class MorvantLoader {
         return platform(System.getProperty("os.name", ""), System.getProperty("os.arch", ""));
     }
 
-    /** Unpacks and loads this platform's library from the jar; null, with the reason added, if not. */
+    /** Unpacks and loads this platform's library from the jar; null, with the reasons added, if not. */
     private static String loadFromJar(List<String> attempts) {
         String platform = platform();
         Map<String, String[]> carried;
@@ -121,16 +145,125 @@ public final class MorvantLoader {
             return null;
         }
         String resource = NATIVE_FOLDER + platform + "/" + entry[2];
+        byte[] bytes;
         try {
-            byte[] bytes = readResource(resource);
+            bytes = readResource(resource);
             if (bytes == null) throw new IOException("the jar lacks " + resource);
-            File file = UnpackedLibrary.file(entry[0], entry[1], entry[2], bytes);
-            System.load(file.getPath());
-            return file.getPath();
         } catch (IOException e) {
             attempts.add("the jar's " + resource + ": " + e.getMessage());
+            return null;
+        }
+        if (!UnpackedLibrary.sha256(bytes).equals(entry[1])) {
+            attempts.add("the jar's " + resource + ": its SHA-256 is not the one of the jar's index (a damaged jar)");
+            return null;
+        }
+        return inUserFolder("the jar's " + resource, bytes, entry[1], entry[2], entry[0], attempts);
+    }
+
+    /** Loads a file, or a copy of it where another class loader has it; false, with the reasons added, if not. */
+    private static boolean loadFile(String path, List<String> attempts, String what) {
+        try {
+            System.load(path);
+            return true;
         } catch (UnsatisfiedLinkError e) {
-            attempts.add("the jar's " + resource + ", unpacked: " + e.getMessage());
+            if (inAnotherClassLoader(e)) return loadCopy(path, attempts, what + ", in another class loader");
+            attempts.add(what + ": " + e.getMessage());
+            return false;
+        }
+    }
+
+    /** Loads a copy of the file for this class loader; false, with the reasons added, if not. */
+    private static boolean loadCopy(String path, List<String> attempts, String what) {
+        byte[] bytes;
+        String name;
+        try {
+            Path file = UserFolder.path(path, path);
+            name = file.getFileName().toString();
+            bytes = Files.readAllBytes(file);
+        } catch (IOException e) {
+            attempts.add(what + ": no copy for this class loader, since the file cannot be read ("
+                         + UserFolder.describe(e) + ")");
+            return false;
+        }
+        return inUserFolder(what + ": a copy for this class loader", bytes, UnpackedLibrary.sha256(bytes), name,
+                            null, attempts)
+            != null;
+    }
+
+    /**
+     * Writes the library into a folder of the user's and loads it there: the configured folder,
+     * else (unless morvant.unpack.dir names it) a new folder of this run under java.io.tmpdir,
+     * removed once loaded where the system allows. With a version, the file is unpacked into the
+     * version's folder for later runs, and only a class loader after the first gets a copy;
+     * without, it is a copy. Returns the path loaded (for a copy of the version's file, that file's
+     * path), or null with the reason for each folder added.
+     */
+    private static String inUserFolder(String what, byte[] bytes, String sha256, String fileName, String version,
+                                       List<String> attempts) {
+        int folders = UserFolder.explicit() ? 1 : 2;
+        for (int i = 0; i < folders; i++) {
+            boolean temporary = i == 1;
+            String where = temporary ? "a new folder under java.io.tmpdir=" + System.getProperty("java.io.tmpdir")
+                                     : UserFolder.configuredName();
+            UserFolder folder = null;
+            Path tried = null;
+            try {
+                folder = temporary ? UserFolder.temporary() : UserFolder.configured();
+                tried = folder.path;
+                Path file = null;
+                if (version != null) {
+                    UnpackedLibrary.removeOldCopies(folder, fileName);
+                    UserFolder own = folder.thisRunOnly ? folder
+                                                        : folder.child("morvant-" + version + "-" + sha256.substring(0, 32));
+                    file = tried = UnpackedLibrary.unpacked(own, fileName, bytes, sha256);
+                    try {
+                        System.load(file.toString());
+                        return file.toString();
+                    } catch (UnsatisfiedLinkError e) {
+                        if (!inAnotherClassLoader(e)) throw e;
+                    }
+                }
+                Path copy = tried = UnpackedLibrary.copy(folder, fileName, bytes, sha256);
+                try {
+                    System.load(copy.toString());
+                } finally {
+                    // Windows cannot remove a DLL in use: a later run removes it.
+                    UnpackedLibrary.deleteQuietly(copy);
+                }
+                return (file != null ? file : copy).toString();
+            } catch (IOException e) {
+                attempts.add(what + " in " + where + ": " + e.getMessage());
+            } catch (InvalidPathException e) {
+                attempts.add(what + " in " + where + ": " + UserFolder.unencodable("of the folder", e).getMessage());
+            } catch (UnsatisfiedLinkError e) {
+                String noexec = UserFolder.notExecutable(tried.getParent());
+                attempts.add(what + " in " + where + ": "
+                             + (noexec != null ? noexec + " (" + e.getMessage() + ")"
+                                               : e.getMessage() + "; " + UserFolder.advice()));
+            } finally {
+                if (folder != null) folder.remove();
+            }
+        }
+        return null;
+    }
+
+    /** Whether the JVM refused the file because another class loader loaded it. */
+    private static boolean inAnotherClassLoader(UnsatisfiedLinkError e) {
+        String message = e.getMessage();
+        return message != null && message.contains("already loaded in another classloader");
+    }
+
+    /** The file that System.loadLibrary("morvant") takes: the first on the JVM's two paths, or null. */
+    private static String onLibraryPath() {
+        String name = System.mapLibraryName("morvant");
+        for (String property : new String[] {"sun.boot.library.path", "java.library.path"}) {
+            String paths = System.getProperty(property, "");
+            if (paths.isEmpty()) continue;
+            // An empty entry is the working folder, as the JVM reads the path.
+            for (String folder : paths.split(File.pathSeparator, -1)) {
+                File file = new File(folder.isEmpty() ? "." : folder, name);
+                if (file.exists()) return file.getAbsolutePath();
+            }
         }
         return null;
     }

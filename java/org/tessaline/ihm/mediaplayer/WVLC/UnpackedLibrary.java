@@ -1,138 +1,181 @@
 package org.tessaline.ihm.mediaplayer.WVLC;
 
-import java.io.File;
 import java.io.IOException;
 import java.nio.file.AtomicMoveNotSupportedException;
-import java.nio.file.FileAlreadyExistsException;
+import java.nio.file.DirectoryStream;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
-import java.nio.file.Paths;
 import java.nio.file.StandardCopyOption;
 import java.nio.file.attribute.BasicFileAttributes;
-import java.nio.file.attribute.PosixFileAttributeView;
-import java.nio.file.attribute.PosixFilePermission;
-import java.nio.file.attribute.PosixFilePermissions;
-import java.nio.file.attribute.UserPrincipal;
 import java.security.MessageDigest;
 import java.security.NoSuchAlgorithmException;
-import java.util.Set;
 
 /**
- * The jar's library as a file: unpacked once into a folder of the user's own, named after the
- * version and the file's hash, and reused while its hash still matches. Windows cannot delete a
- * DLL in use, so the file stays for later runs instead of being unpacked per run.
+ * A library as a file in a {@link UserFolder}: the jar's, unpacked once into a folder named after
+ * the version and the file's hash and reused while its hash still matches (Windows cannot delete a
+ * DLL in use, so the file stays for later runs), or a copy under a name of its own for a class
+ * loader after the first (the JVM refuses a second class loader a file that another one loaded).
  */
 final class UnpackedLibrary {
+    /** A leftover younger than this may be a file that another JVM is writing or loading now. */
+    private static final long LEFTOVER_AGE_MILLIS = 60 * 1000;
     private static final LinkOption NOFOLLOW = LinkOption.NOFOLLOW_LINKS;
-    private static final Set<PosixFilePermission> OWNER_ONLY = PosixFilePermissions.fromString("rwx------");
 
     private UnpackedLibrary() {}
 
     /**
-     * The unpacked file of {@code bytes} (whose SHA-256 must be {@code sha256}), ready to load: its
-     * hash checked right before it is returned.
+     * The file {@code fileName} in folder holding {@code bytes} (whose SHA-256 is {@code sha256}),
+     * ready to load: reused when it is already there, else unpacked. Either way its hash is checked
+     * right before it is returned, in a folder that only this user can write.
      */
-    static File file(String version, String sha256, String fileName, byte[] bytes) throws IOException {
-        if (!sha256(bytes).equals(sha256)) {
-            throw new IOException("its SHA-256 is not the one of the jar's index (a damaged jar)");
-        }
-        String property = System.getProperty("morvant.unpack.dir") != null ? "morvant.unpack.dir" : "java.io.tmpdir";
-        String baseName = System.getProperty(property);
-        if (baseName == null || baseName.isEmpty()) {
-            throw new IOException("the system property " + property + " is not set; set morvant.unpack.dir to a"
-                                  + " folder of your own");
-        }
-        Path base = Paths.get(baseName).toAbsolutePath();
-        Path folder = base.resolve("morvant-" + version + "-" + sha256.substring(0, 32));
-        ownFolder(folder, property);
-        Path target = folder.resolve(fileName);
-        if (!matches(target, sha256)) {
-            unpack(folder, target, bytes, sha256);
-        }
-        if (!matches(target, sha256)) {
-            throw new IOException(target + " changed while it was unpacked; not loaded");
-        }
-        return target.toFile();
-    }
-
-    /** Creates the folder 0700, or checks that an existing one is a folder of this user's alone. */
-    private static void ownFolder(Path folder, String property) throws IOException {
-        boolean posix = Files.getFileAttributeView(folder.getParent(), PosixFileAttributeView.class) != null;
+    static Path unpacked(UserFolder folder, String fileName, byte[] bytes, String sha256) throws IOException {
+        // A JVM killed while unpacking leaves its temporary file.
+        removeLeftovers(folder, folder.path, "." + fileName + "-", ".tmp");
+        Path target = folder.path.resolve(fileName);
+        if (holds(folder, target, sha256)) return target;
+        Path temporary = Files.createTempFile(folder.path, "." + fileName + "-", ".tmp");
         try {
-            if (posix) {
-                Files.createDirectory(folder, PosixFilePermissions.asFileAttribute(OWNER_ONLY));
-                // The umask may have taken bits away, never added any; set exactly these.
-                Files.setPosixFilePermissions(folder, OWNER_ONLY);
-            } else {
-                Files.createDirectory(folder);
-            }
-            return;
-        } catch (FileAlreadyExistsException e) {
-            // made by an earlier run, or by another JVM just now: checked below
-        } catch (IOException e) {
-            throw new IOException("cannot create the folder " + folder + " (" + describe(e)
-                                  + "); set the system property morvant.unpack.dir to a folder of your own"
-                                  + " where it can be created (now " + property + " decides)");
-        }
-        if (!Files.isDirectory(folder, NOFOLLOW)) {
-            throw new IOException(folder + " exists and is not a folder; not used");
-        }
-        UserPrincipal owner = Files.getOwner(folder, NOFOLLOW);
-        UserPrincipal me = currentUser(folder);
-        if (!owner.equals(me)) {
-            throw new IOException("the folder " + folder + " belongs to " + owner.getName() + ", not to "
-                                  + me.getName() + "; not used");
-        }
-        if (posix) {
-            Set<PosixFilePermission> permissions = Files.getPosixFilePermissions(folder, NOFOLLOW);
-            if (!permissions.equals(OWNER_ONLY)) {
-                throw new IOException("the folder " + folder + " has the permissions "
-                                      + PosixFilePermissions.toString(permissions) + ", not rwx------; not used");
-            }
-        }
-    }
-
-    /** The owner of a file that this process makes in the folder: this user, as the file system names it. */
-    private static UserPrincipal currentUser(Path folder) throws IOException {
-        Path probe = Files.createTempFile(folder, ".owner-", ".tmp");
-        try {
-            return Files.getOwner(probe, NOFOLLOW);
-        } finally {
-            Files.deleteIfExists(probe);
-        }
-    }
-
-    /** Writes a temporary file beside the target and renames it over the target. */
-    private static void unpack(Path folder, Path target, byte[] bytes, String sha256) throws IOException {
-        Path temporary = Files.createTempFile(folder, "." + target.getFileName() + "-", ".tmp");
-        try {
-            Files.write(temporary, bytes);
+            write(folder, temporary, bytes);
             try {
                 Files.move(temporary, target, StandardCopyOption.ATOMIC_MOVE, StandardCopyOption.REPLACE_EXISTING);
             } catch (AtomicMoveNotSupportedException e) {
-                throw new IOException("cannot rename within " + folder + ": " + describe(e));
+                throw new IOException("cannot rename within " + folder.path + ": " + UserFolder.describe(e) + "; "
+                                      + UserFolder.advice());
             } catch (IOException e) {
                 // Windows refuses to replace a DLL in use: another JVM may have loaded the same
                 // file a moment ago, which then holds the right bytes.
-                if (!matches(target, sha256)) {
-                    throw new IOException("cannot replace " + target + " (" + describe(e) + "); not loaded");
+                if (!holds(folder, target, sha256)) {
+                    throw new IOException("cannot replace " + target + " (" + UserFolder.describe(e) + "); "
+                                          + UserFolder.advice());
                 }
             }
         } finally {
             Files.deleteIfExists(temporary);
         }
+        if (!holds(folder, target, sha256)) {
+            throw new IOException(target + " changed while it was unpacked; not loaded");
+        }
+        return target;
     }
 
-    /** Whether the path is a regular file (not a link) with this SHA-256. */
-    private static boolean matches(Path file, String sha256) throws IOException {
-        BasicFileAttributes attributes;
+    /**
+     * A new copy of {@code bytes} in folder under a name of its own, for one class loader: named
+     * {@code <stem>-copy-<random><extension>} after {@code fileName}, its hash checked.
+     */
+    static Path copy(UserFolder folder, String fileName, byte[] bytes, String sha256) throws IOException {
+        removeOldCopies(folder, fileName);
+        String[] name = copyName(fileName);
+        Path copy = Files.createTempFile(folder.path, name[0], name[1]);
+        boolean made = false;
         try {
-            attributes = Files.readAttributes(file, BasicFileAttributes.class, NOFOLLOW);
+            write(folder, copy, bytes);
+            if (!holds(folder, copy, sha256)) throw new IOException(copy + " changed while it was written; not loaded");
+            made = true;
+            return copy;
+        } finally {
+            if (!made) Files.deleteIfExists(copy);
+        }
+    }
+
+    /**
+     * Removes the copies of {@code fileName} in folder older than a minute: on Windows those no
+     * longer in use (a DLL in use cannot be removed), elsewhere those of killed JVMs.
+     */
+    static void removeOldCopies(UserFolder folder, String fileName) {
+        String[] name = copyName(fileName);
+        removeLeftovers(folder, folder.path, name[0], name[1]);
+    }
+
+    /** The start and the end of a copy's name: libmorvant.so gives libmorvant-copy-, .so. */
+    private static String[] copyName(String fileName) {
+        int dot = fileName.lastIndexOf('.');
+        return new String[] {(dot > 0 ? fileName.substring(0, dot) : fileName) + "-copy-",
+                             dot > 0 ? fileName.substring(dot) : ""};
+    }
+
+    /** Writes bytes into file, telling a full disk from other failures. */
+    private static void write(UserFolder folder, Path file, byte[] bytes) throws IOException {
+        try {
+            Files.write(file, bytes);
         } catch (IOException e) {
+            if (full(folder.path, bytes.length, e)) {
+                throw new IOException("no space is left in the folder " + folder.path + " for the library ("
+                                      + bytes.length + " bytes, " + UserFolder.describe(e) + "); free some there, or"
+                                      + " set the system property " + UserFolder.PROPERTY
+                                      + " to a folder on another file system");
+            }
+            throw new IOException("cannot write " + file + " (" + UserFolder.describe(e) + "); " + UserFolder.advice());
+        }
+    }
+
+    private static boolean full(Path folder, long size, IOException e) {
+        String message = String.valueOf(e.getMessage());
+        if (message.contains("No space left on device") || message.contains("Disk quota exceeded")) return true;
+        try {
+            return Files.getFileStore(folder).getUsableSpace() < size;
+        } catch (IOException unknown) {
             return false;
         }
-        return attributes.isRegularFile() && sha256(Files.readAllBytes(file)).equals(sha256);
+    }
+
+    /** Whether path is a file of this user's, with one link, holding the bytes of this SHA-256. */
+    private static boolean holds(UserFolder folder, Path file, String sha256) throws IOException {
+        return folder.ownsFile(file) && sha256(Files.readAllBytes(file)).equals(sha256);
+    }
+
+    /**
+     * Removes the entries of in (files, or folders of the loader's with their files) whose names
+     * have this prefix and suffix, that belong to the user of folder and are older than a minute.
+     * What cannot be removed (in use on Windows) stays.
+     */
+    static void removeLeftovers(UserFolder folder, Path in, String prefix, String suffix) {
+        long before = System.currentTimeMillis() - LEFTOVER_AGE_MILLIS;
+        try {
+            DirectoryStream<Path> entries = Files.newDirectoryStream(in);
+            try {
+                for (Path entry : entries) {
+                    String name = entry.getFileName().toString();
+                    if (!name.startsWith(prefix) || !name.endsWith(suffix)) continue;
+                    BasicFileAttributes a = Files.readAttributes(entry, BasicFileAttributes.class, NOFOLLOW);
+                    if (a.lastModifiedTime().toMillis() >= before || !folder.owns(entry)) continue;
+                    if (a.isDirectory()) {
+                        removeFolder(entry);
+                    } else {
+                        deleteQuietly(entry);
+                    }
+                }
+            } finally {
+                entries.close();
+            }
+        } catch (IOException e) {
+            // left for a later run
+        }
+    }
+
+    /** Removes a folder of the loader's and the files in it; what cannot be removed stays. */
+    static void removeFolder(Path folder) {
+        try {
+            DirectoryStream<Path> entries = Files.newDirectoryStream(folder);
+            try {
+                for (Path entry : entries) {
+                    if (!Files.isDirectory(entry, NOFOLLOW)) deleteQuietly(entry);
+                }
+            } finally {
+                entries.close();
+            }
+        } catch (IOException e) {
+            // what is left stays
+        }
+        deleteQuietly(folder);
+    }
+
+    static void deleteQuietly(Path path) {
+        try {
+            Files.deleteIfExists(path);
+        } catch (IOException e) {
+            // in use (Windows), or no longer there
+        }
     }
 
     static String sha256(byte[] bytes) {
@@ -145,14 +188,5 @@ final class UnpackedLibrary {
         } catch (NoSuchAlgorithmException e) {
             throw new IllegalStateException("every Java runtime has SHA-256", e);
         }
-    }
-
-    private static String describe(IOException e) {
-        String reason = e.getMessage();
-        if (e instanceof java.nio.file.FileSystemException) {
-            String r = ((java.nio.file.FileSystemException) e).getReason();
-            if (r != null) reason = ((java.nio.file.FileSystemException) e).getFile() + ": " + r;
-        }
-        return e.getClass().getSimpleName() + ": " + reason;
     }
 }

@@ -70,14 +70,14 @@ public final class ChildJvm {
 
     public static Result run(Duration timeout, List<String> jvmArgs, List<String> classPath, String mainClass,
             String... args) throws IOException, InterruptedException {
-        return run(true, timeout, jvmArgs, classPath, null, Map.of(), mainClass, args);
+        return run(true, timeout, List.of(), jvmArgs, classPath, null, Map.of(), mainClass, args);
     }
 
     /** As above, in the working folder given (null: this JVM's), with variables added to the environment. */
     public static Result run(Duration timeout, List<String> jvmArgs, List<String> classPath, Path folder,
             Map<String, String> environment, String mainClass, String... args)
             throws IOException, InterruptedException {
-        return run(true, timeout, jvmArgs, classPath, folder, environment, mainClass, args);
+        return run(true, timeout, List.of(), jvmArgs, classPath, folder, environment, mainClass, args);
     }
 
     /**
@@ -86,13 +86,23 @@ public final class ChildJvm {
      */
     public static Result run(boolean inheritProperties, Duration timeout, List<String> jvmArgs,
             List<String> classPath, String mainClass, String... args) throws IOException, InterruptedException {
-        return run(inheritProperties, timeout, jvmArgs, classPath, null, Map.of(), mainClass, args);
+        return run(inheritProperties, timeout, List.of(), jvmArgs, classPath, null, Map.of(), mainClass, args);
     }
 
-    private static Result run(boolean inheritProperties, Duration timeout, List<String> jvmArgs,
-            List<String> classPath, Path folder, Map<String, String> environment, String mainClass,
+    /**
+     * As above, with variables added to the environment, and the command started by a wrapper
+     * given as its first words (unshare, setpriv, env), none when empty.
+     */
+    public static Result run(boolean inheritProperties, Duration timeout, List<String> wrapper,
+            Map<String, String> environment, List<String> jvmArgs, List<String> classPath, String mainClass,
             String... args) throws IOException, InterruptedException {
-        List<String> command = new ArrayList<>();
+        return run(inheritProperties, timeout, wrapper, jvmArgs, classPath, null, environment, mainClass, args);
+    }
+
+    private static Result run(boolean inheritProperties, Duration timeout, List<String> wrapper,
+            List<String> jvmArgs, List<String> classPath, Path folder, Map<String, String> environment,
+            String mainClass, String... args) throws IOException, InterruptedException {
+        List<String> command = new ArrayList<>(wrapper);
         // A JVM of another processor starts through the launcher of its test run (an emulator, or
         // the target's own dynamic loader), named by the property; the host's starts directly.
         String launcher = System.getProperty("morvant.test.launcher", "");

@@ -2,73 +2,49 @@ package org.tessaline.morvant.tests;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
+import static org.tessaline.morvant.tests.LoaderRuns.assertLoaded;
+import static org.tessaline.morvant.tests.LoaderRuns.assertLoadedFromAFolderOfTheRun;
+import static org.tessaline.morvant.tests.LoaderRuns.assertNotLoaded;
+import static org.tessaline.morvant.tests.LoaderRuns.unpacked;
 
 import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.nio.file.attribute.FileTime;
 import java.nio.file.attribute.PosixFilePermissions;
+import java.time.Instant;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.Map;
 import java.util.concurrent.Callable;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.Future;
 import java.util.stream.Stream;
+import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Tag;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.EnumSource;
-import org.tessaline.ihm.mediaplayer.WVLC.Morvant;
 import org.tessaline.ihm.mediaplayer.WVLC.MorvantLoader;
 
 /**
- * MorvantLoader in child JVMs that see only the test jar and morvant-all-platforms.jar, with an
- * empty java.library.path and none of this JVM's "morvant." properties: the jar's own library,
- * the property override, java.library.path, a platform the jar lacks, JVMs unpacking at once, a
- * reused folder whose file was changed, and a java.io.tmpdir that cannot hold the folder.
+ * MorvantLoader in child JVMs (see {@link LoaderRuns}): the jar's own library in the user's cache
+ * folder, the property override, java.library.path, a platform the jar lacks, JVMs unpacking at
+ * once, a reused folder whose file was changed, a cache folder that cannot be used (a folder of the
+ * run instead), a morvant.unpack.dir that cannot be used (its error), leftovers of killed JVMs.
  */
 @Tag("loader")
 class LoaderTest {
-    static final int EXIT_NOT_LOADED = 3;
-
     @TempDir Path dir;
+    LoaderRuns runs;
 
-    /** A child's main: [os.arch to pretend]; loads, then calls a native through the loaded library. */
-    static final class Child {
-        public static void main(String[] args) {
-            if (args.length > 0) System.setProperty("os.arch", args[0]);
-            try {
-                System.out.println("loaded " + MorvantLoader.load());
-            } catch (UnsatisfiedLinkError e) {
-                System.out.println("error " + e.getMessage());
-                System.exit(EXIT_NOT_LOADED);
-            }
-            System.out.println("VLC_Create " + Morvant.VLC_Create());
-        }
-    }
-
-    ChildJvm.Result child(List<String> jvmArgs, String... args) throws IOException, InterruptedException {
-        Path empty = Files.createDirectories(dir.resolve("empty"));
-        Path tmp = Files.createDirectories(dir.resolve("tmp"));
-        List<String> all = new ArrayList<>(List.of("-Djava.library.path=" + empty, "-Djava.io.tmpdir=" + tmp));
-        all.addAll(jvmArgs);
-        List<String> classPath = List.of(ChildJvm.location(Child.class), PlatformJars.platformsJar().toString());
-        ChildJvm.Result r = ChildJvm.run(false, ChildJvm.DEFAULT_TIMEOUT, all, classPath, Child.class.getName(), args);
-        assertEquals(List.of(), r.jniWarnings(), r.report());
-        return r;
-    }
-
-    /** The file in {@code base} that the jar's library is unpacked to. */
-    static Path unpacked(Path base) throws IOException {
-        PlatformJars.Entry e = PlatformJars.ownEntry();
-        return base.resolve("morvant-" + e.version() + "-" + e.sha256().substring(0, 32)).resolve(e.file());
-    }
-
-    static void assertLoaded(ChildJvm.Result r, String from) {
-        assertEquals(0, r.exitCode(), r.report());
-        assertEquals(List.of("loaded " + from, "VLC_Create -1"), r.lines(), r.report());
+    @BeforeEach
+    void setUp() {
+        runs = new LoaderRuns(dir);
     }
 
     @Test
@@ -77,64 +53,92 @@ class LoaderTest {
     }
 
     @Test
-    void unpacksTheJarsLibraryOnceIntoAFolderOfItsOwnAndReusesIt() throws Exception {
-        Path file = unpacked(dir.resolve("tmp"));
-        assertLoaded(child(List.of()), file.toString());
-        assertEquals("rwx------", PosixFilePermissions.toString(Files.getPosixFilePermissions(file.getParent())));
+    void unpacksTheJarsLibraryOnceIntoTheUsersCacheFolderAndReusesIt() throws Exception {
+        Path file = runs.cached();
+        assertLoaded(runs.run(List.of()), file.toString());
+        for (Path folder : List.of(file.getParent(), file.getParent().getParent())) {
+            assertEquals("rwx------", PosixFilePermissions.toString(Files.getPosixFilePermissions(folder)), folder.toString());
+        }
         assertEquals(PlatformJars.ownEntry().sha256(), PlatformJars.sha256(file));
         Object key = Files.readAttributes(file, "unix:ino").get("ino");
-        assertLoaded(child(List.of()), file.toString());
+        assertLoaded(runs.run(List.of()), file.toString());
         assertEquals(key, Files.readAttributes(file, "unix:ino").get("ino"), "reused, not unpacked again");
         try (Stream<Path> s = Files.list(file.getParent())) {
             assertEquals(List.of(file), s.toList(), "nothing left beside the library");
+        }
+        try (Stream<Path> s = Files.list(dir.resolve("tmp"))) {
+            assertEquals(List.of(), s.toList(), "nothing in java.io.tmpdir");
+        }
+    }
+
+    /** $XDG_CACHE_HOME when absolute (as the XDG rules say), else ~/.cache (~ is user.home). */
+    enum CacheSetting {
+        ABSOLUTE("cache/morvant"),
+        EMPTY("home/.cache/morvant"),
+        RELATIVE("home/.cache/morvant");
+
+        final String folder;
+
+        CacheSetting(String folder) {
+            this.folder = folder;
+        }
+
+        String value(Path dir) {
+            return this == ABSOLUTE ? dir.resolve("cache").toString() : this == EMPTY ? "" : "relative/cache";
+        }
+    }
+
+    @ParameterizedTest
+    @EnumSource(CacheSetting.class)
+    void theCacheFolderIsXdgCacheHomesWhenAbsoluteElseTheHomesOwn(CacheSetting setting) throws Exception {
+        Files.createDirectories(dir.resolve("home"));
+        ChildJvm.Result r = runs.run(List.of(), Map.of("XDG_CACHE_HOME", setting.value(dir)),
+                                     List.of("-Duser.home=" + dir.resolve("home")));
+        assertLoaded(r, unpacked(dir.resolve(setting.folder)).toString());
+        if (setting != CacheSetting.ABSOLUTE) {
+            assertEquals("rwx------", PosixFilePermissions.toString(
+                                          Files.getPosixFilePermissions(dir.resolve("home/.cache"))));
         }
     }
 
     @Test
     void thePropertyNamesTheOneFileToLoad() throws Exception {
         String library = MorvantLibraries.path("morvant.library");
-        assertLoaded(child(List.of("-Dmorvant.library=" + library)), library);
-        assertFalse(Files.exists(unpacked(dir.resolve("tmp")).getParent()), "nothing unpacked");
+        assertLoaded(runs.run(List.of("-Dmorvant.library=" + library)), library);
+        assertFalse(Files.exists(dir.resolve("cache")), "nothing unpacked");
 
         Path missing = dir.resolve("missing.so");
-        ChildJvm.Result r = child(List.of("-Dmorvant.library=" + missing));
-        assertEquals(EXIT_NOT_LOADED, r.exitCode(), r.report());
-        assertTrue(r.output().contains("1. the file of the property morvant.library, " + missing + ": "), r.report());
+        ChildJvm.Result r = runs.run(List.of("-Dmorvant.library=" + missing));
+        assertNotLoaded(r, "1. the file of the property morvant.library, " + missing + ": ");
         assertFalse(r.output().contains("2. "), "no other attempt after an explicit file:\n" + r.report());
     }
 
     @Test
     void aLibraryOnJavaLibraryPathComesBeforeTheJar() throws Exception {
         Path libraryDir = Path.of(MorvantLibraries.path("morvant.library")).getParent();
-        assertLoaded(child(List.of("-Djava.library.path=" + libraryDir)), "java.library.path");
-        assertFalse(Files.exists(unpacked(dir.resolve("tmp")).getParent()), "nothing unpacked");
+        assertLoaded(runs.run(List.of("-Djava.library.path=" + libraryDir)), "java.library.path");
+        assertFalse(Files.exists(dir.resolve("cache")), "nothing unpacked");
     }
 
     @Test
     void aPlatformTheJarLacksIsNamedWithThoseItCarries() throws Exception {
-        ChildJvm.Result r = child(List.of(), "sparcv9");
-        assertEquals(EXIT_NOT_LOADED, r.exitCode(), r.report());
+        ChildJvm.Result r = runs.run(List.of(), "arch=sparcv9");
         String detected = MorvantLoader.platform(System.getProperty("os.name"), "sparcv9");
-        for (String part : new String[] {
-                 "libmorvant could not be loaded; tried:", "1. System.loadLibrary(\"morvant\") on java.library.path=",
-                 "2. the jar's library: this jar carries none for " + detected,
-                 "platform detected: " + detected + " (os.name=" + System.getProperty("os.name") + ", os.arch=sparcv9)",
-                 "platforms in the jar: " + MorvantLoader.platform()}) {
-            assertTrue(r.output().contains(part), "\"" + part + "\" in:\n" + r.report());
-        }
+        assertNotLoaded(r, "libmorvant could not be loaded; tried:", "1. System.loadLibrary(\"morvant\") on java.library.path=",
+                        "2. the jar's library: this jar carries none for " + detected,
+                        "platform detected: " + detected + " (os.name=" + System.getProperty("os.name") + ", os.arch=sparcv9)",
+                        "platforms in the jar: " + MorvantLoader.platform());
     }
 
     @Test
     void jvmsStartingAtOnceLoadWholeFiles() throws Exception {
-        Path file = unpacked(dir.resolve("tmp"));
+        Path file = runs.cached();
         int jvms = 4;
         ExecutorService pool = Executors.newFixedThreadPool(jvms);
         try {
-            List<Future<ChildJvm.Result>> runs = new ArrayList<>();
-            for (int i = 0; i < jvms; i++) {
-                runs.add(pool.submit((Callable<ChildJvm.Result>) () -> child(List.of())));
-            }
-            for (Future<ChildJvm.Result> run : runs) assertLoaded(run.get(), file.toString());
+            List<Future<ChildJvm.Result>> all = new ArrayList<>();
+            for (int i = 0; i < jvms; i++) all.add(pool.submit((Callable<ChildJvm.Result>) () -> runs.run(List.of())));
+            for (Future<ChildJvm.Result> run : all) assertLoaded(run.get(), file.toString());
         } finally {
             pool.shutdownNow();
         }
@@ -164,6 +168,17 @@ class LoaderTest {
                 Files.createSymbolicLink(file, Path.of(MorvantLibraries.path("morvant.library")));
             }
         },
+        /** A second name elsewhere, through which the file could change. */
+        HARD_LINK {
+            void apply(Path file) throws IOException {
+                Files.createLink(file.resolveSibling("../second-name.so"), file);
+            }
+        },
+        OTHERS_CAN_WRITE {
+            void apply(Path file) throws IOException {
+                Files.setPosixFilePermissions(file, PosixFilePermissions.fromString("rw-rw-rw-"));
+            }
+        },
         REMOVED {
             void apply(Path file) throws IOException {
                 Files.delete(file);
@@ -176,39 +191,206 @@ class LoaderTest {
     @ParameterizedTest
     @EnumSource(Change.class)
     void aChangedFileInAReusedFolderIsUnpackedAgain(Change change) throws Exception {
-        Path file = unpacked(dir.resolve("tmp"));
-        assertLoaded(child(List.of()), file.toString());
+        Path file = runs.cached();
+        assertLoaded(runs.run(List.of()), file.toString());
+        Object key = Files.readAttributes(file, "unix:ino").get("ino");
         change.apply(file);
-        assertLoaded(child(List.of()), file.toString());
+        assertLoaded(runs.run(List.of()), file.toString());
         assertFalse(Files.isSymbolicLink(file), "the link was replaced");
         assertEquals(PlatformJars.ownEntry().sha256(), PlatformJars.sha256(file));
+        // (A removed file's number may be taken again.)
+        if (change != Change.REMOVED) assertNotEquals(key, Files.readAttributes(file, "unix:ino").get("ino"), "a new file");
+        assertEquals(Map.of("nlink", 1, "mode", 0100600), Files.readAttributes(file, "unix:nlink,mode"));
+    }
+
+    /** Cache folders that cannot be used: the run loads from a folder of its own under java.io.tmpdir. */
+    enum UnusableCache {
+        A_FILE_IN_ITS_PLACE {
+            void apply(Path cache) throws IOException {
+                Files.createDirectories(cache);
+                Files.writeString(cache.resolve("morvant"), "a file, not a folder");
+            }
+        },
+        OTHERS_CAN_WRITE_IT {
+            void apply(Path cache) throws IOException {
+                Files.createDirectories(cache.resolve("morvant"));
+                Files.setPosixFilePermissions(cache.resolve("morvant"), PosixFilePermissions.fromString("rwxrwxrwx"));
+            }
+        },
+        OTHERS_CAN_WRITE_THE_VERSIONS_FOLDER {
+            void apply(Path cache) throws IOException {
+                Path version = Files.createDirectories(cache.resolve("morvant").resolve(LoaderRuns.versionFolder()));
+                Files.setPosixFilePermissions(version, PosixFilePermissions.fromString("rwxrwxr-x"));
+            }
+        },
+        A_LINK_TO_A_FOLDER_OTHERS_CAN_WRITE {
+            void apply(Path cache) throws IOException {
+                Path open = Files.createDirectories(cache.resolveSibling("open"));
+                Files.setPosixFilePermissions(open, PosixFilePermissions.fromString("rwxrwxrwx"));
+                Files.createDirectories(cache);
+                Files.createSymbolicLink(cache.resolve("morvant"), open);
+            }
+        },
+        A_FOLDER_ABOVE_OTHERS_CAN_WRITE {
+            void apply(Path cache) throws IOException {
+                Files.createDirectories(cache);
+                Files.setPosixFilePermissions(cache, PosixFilePermissions.fromString("rwxrwx---"));
+            }
+        },
+        NO_HOME {
+            Map<String, String> environment() {
+                return Map.of("XDG_CACHE_HOME", "");
+            }
+
+            List<String> jvmArgs(Path dir) {
+                return List.of("-Duser.home=?");
+            }
+        },
+        THE_USER_UNKNOWN {
+            String[] args(Path dir) {
+                return new String[] {"unknown-user"};
+            }
+        },
+        /** A home that the platform encoding (ASCII, with LC_ALL=C) cannot hold. */
+        UNENCODABLE {
+            Map<String, String> environment() {
+                return Map.of("XDG_CACHE_HOME", "", "LC_ALL", "C");
+            }
+
+            String[] args(Path dir) {
+                return new String[] {"set=user.home=" + dir + "/caf\\u00e9"};
+            }
+        };
+
+        void apply(Path cache) throws IOException {}
+
+        Map<String, String> environment() {
+            return Map.of();
+        }
+
+        List<String> jvmArgs(Path dir) {
+            return List.of();
+        }
+
+        String[] args(Path dir) {
+            return new String[0];
+        }
+    }
+
+    @ParameterizedTest
+    @EnumSource(UnusableCache.class)
+    void aCacheFolderThatCannotBeUsedGivesWayToAFolderOfTheRun(UnusableCache unusable) throws Exception {
+        unusable.apply(dir.resolve("cache"));
+        ChildJvm.Result r = runs.run(List.of(), unusable.environment(), unusable.jvmArgs(dir), unusable.args(dir));
+        assertLoadedFromAFolderOfTheRun(r, dir.resolve("tmp"));
+        assertFalse(Files.exists(runs.cached()), "nothing unpacked into the cache folder");
     }
 
     @Test
-    void aFolderThatOthersCanWriteIsNotUsed() throws Exception {
-        Path file = unpacked(dir.resolve("tmp"));
-        assertLoaded(child(List.of()), file.toString());
-        Files.setPosixFilePermissions(file.getParent(), PosixFilePermissions.fromString("rwxrwxrwx"));
-        ChildJvm.Result r = child(List.of());
-        assertEquals(EXIT_NOT_LOADED, r.exitCode(), r.report());
-        assertTrue(r.output().contains("the folder " + file.getParent()
-                                       + " has the permissions rwxrwxrwx, not rwx------; not used"), r.report());
+    void aStickyFolderAboveOthersCanWriteIsUsedAsTmpIs() throws Exception {
+        Path sticky = Files.createDirectories(dir.resolve("sticky"));
+        Files.setAttribute(sticky, "unix:mode", 01777);
+        ChildJvm.Result r = runs.run(List.of(), Map.of("XDG_CACHE_HOME", sticky.resolve("cache").toString()), List.of());
+        assertLoaded(r, unpacked(sticky.resolve("cache/morvant")).toString());
+    }
+
+    /** Folders that morvant.unpack.dir may name and the loader does not use: each error says why. */
+    enum UnusableFolder {
+        A_FILE_IN_ITS_PLACE("is not a folder") {
+            Path make(Path dir) throws IOException {
+                return Files.writeString(dir.resolve("file"), "a file, not a folder");
+            }
+        },
+        OTHERS_CAN_WRITE_IT("others can write to the folder") {
+            Path make(Path dir) throws IOException {
+                Path open = Files.createDirectories(dir.resolve("open"));
+                Files.setPosixFilePermissions(open, PosixFilePermissions.fromString("rwxrwxrwx"));
+                return open;
+            }
+        },
+        A_LINK_TO_A_FOLDER_OTHERS_CAN_WRITE("others can write to the folder " + "%s/open (rwxrwxrwx)") {
+            Path make(Path dir) throws IOException {
+                return Files.createSymbolicLink(dir.resolve("link"), OTHERS_CAN_WRITE_IT.make(dir));
+            }
+        },
+        UNDER_A_REGULAR_FILE("Not a directory") {
+            Path make(Path dir) throws IOException {
+                return A_FILE_IN_ITS_PLACE.make(dir).resolve("tmp");
+            }
+        },
+        /** Set in the child, after the JVM started: no command line mangles it first. */
+        UNENCODABLE("cannot be held in the platform encoding") {
+            Path make(Path dir) {
+                return dir.resolve("caf\\u00e9");
+            }
+        };
+
+        final String reason;
+
+        UnusableFolder(String reason) {
+            this.reason = reason;
+        }
+
+        abstract Path make(Path dir) throws IOException;
+    }
+
+    @ParameterizedTest
+    @EnumSource(UnusableFolder.class)
+    void aFolderOfThePropertyThatCannotBeUsedIsNamedInTheError(UnusableFolder unusable) throws Exception {
+        Path folder = unusable.make(dir);
+        ChildJvm.Result r = runs.run(List.of(), Map.of("LC_ALL", "C"), List.of(), "set=morvant.unpack.dir=" + folder);
+        // The child's output is ASCII there.
+        assertNotLoaded(r, "2. the jar's /morvant-native/", " in the folder of the property morvant.unpack.dir: ",
+                        folder.toString().replace("\\u00e9", "?"), String.format(unusable.reason, dir),
+                        "set the system property morvant.unpack.dir");
+        assertFalse(r.output().contains("3. "), "no folder of the run for an explicit folder:\n" + r.report());
+        try (Stream<Path> s = Files.list(dir.resolve("tmp"))) {
+            assertEquals(List.of(), s.toList(), "nothing in java.io.tmpdir");
+        }
     }
 
     @Test
-    void aTmpdirUnderARegularFileNamesThePropertyThatHelps() throws Exception {
+    void whenNoFolderCanBeUsedTheErrorNamesEachAndTheProperty() throws Exception {
         Path regular = Files.writeString(dir.resolve("regular"), "a file, not a folder");
-        ChildJvm.Result r = child(List.of("-Djava.io.tmpdir=" + regular.resolve("tmp")));
-        assertEquals(EXIT_NOT_LOADED, r.exitCode(), r.report());
-        assertTrue(r.output().contains("Not a directory"), r.report());
-        assertTrue(r.output().contains("set the system property morvant.unpack.dir to a folder of your own"),
-                   r.report());
+        ChildJvm.Result r = runs.run(List.of(), Map.of("XDG_CACHE_HOME", regular.resolve("cache").toString()),
+                                     List.of("-Djava.io.tmpdir=" + regular.resolve("tmp")));
+        assertNotLoaded(r, "2. the jar's /morvant-native/", "in the user's cache folder: ",
+                        "cannot create the folder " + regular.resolve("cache"),
+                        "3. the jar's /morvant-native/", "in a new folder under java.io.tmpdir=" + regular.resolve("tmp"),
+                        "set the system property morvant.unpack.dir to a folder of your own");
 
         Path own = Files.createDirectories(dir.resolve("own"));
-        r = child(List.of("-Djava.io.tmpdir=" + regular.resolve("tmp"), "-Dmorvant.unpack.dir=" + own));
+        r = runs.run(List.of(), Map.of("XDG_CACHE_HOME", regular.resolve("cache").toString()),
+                     List.of("-Djava.io.tmpdir=" + regular.resolve("tmp"), "-Dmorvant.unpack.dir=" + own));
         // A newer JVM warns of the missing java.io.tmpdir first.
         assertEquals(0, r.exitCode(), r.report());
         assertEquals(List.of("loaded " + unpacked(own), "VLC_Create -1"),
                      r.lines().subList(r.lines().size() - 2, r.lines().size()), r.report());
+    }
+
+    @Test
+    void leftoversOfKilledJvmsOlderThanAMinuteAreRemoved() throws Exception {
+        Path file = runs.cached();
+        Path version = Files.createDirectories(file.getParent());
+        Path cache = version.getParent();
+        FileTime old = FileTime.from(Instant.now().minusSeconds(120));
+        List<Path> stale = List.of(version.resolve("." + file.getFileName() + "-123.tmp"),
+                                   cache.resolve("libmorvant-copy-456.so"));
+        List<Path> fresh = List.of(version.resolve("." + file.getFileName() + "-789.tmp"),
+                                   cache.resolve("libmorvant-copy-012.so"), version.resolve("other.tmp"));
+        for (Path p : stale) Files.setLastModifiedTime(Files.writeString(p, "half a library"), old);
+        for (Path p : fresh) Files.writeString(p, "being written by another JVM");
+        Files.setLastModifiedTime(Files.writeString(cache.resolve("unrelated.so"), "not the loader's"), old);
+        assertLoaded(runs.run(List.of()), file.toString());
+        for (Path p : stale) assertFalse(Files.exists(p), p + " removed");
+        for (Path p : fresh) assertTrue(Files.exists(p), p + " kept");
+        assertTrue(Files.exists(cache.resolve("unrelated.so")));
+
+        // A folder of a killed run under java.io.tmpdir goes when a later run takes one.
+        Path run = Files.createDirectories(dir.resolve("tmp/morvant-run-5"));
+        Files.writeString(run.resolve("libmorvant.so"), "half a library");
+        Files.setLastModifiedTime(run, old);
+        assertLoadedFromAFolderOfTheRun(runs.run(List.of(), "unknown-user"), dir.resolve("tmp"));
+        assertFalse(Files.exists(run));
     }
 }
