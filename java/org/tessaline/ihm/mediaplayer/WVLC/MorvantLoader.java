@@ -51,8 +51,8 @@ public final class MorvantLoader {
 
     /**
      * Loads the library unless this class already did, and returns where it came from: the file's
-     * path (for a class loader after the first, the file that its copy was made from), or {@code
-     * "java.library.path"}.
+     * path, or {@code "java.library.path"} (for a class loader after the first, the same as for the
+     * first: what its copy was made from).
      *
      * @throws UnsatisfiedLinkError when no attempt loads it
      */
@@ -83,7 +83,7 @@ public final class MorvantLoader {
                     if (found == null) {
                         attempts.add(what + ": " + e.getMessage() + "; its file is not found on the path again");
                     } else if (loadCopy(found, attempts, what + ", " + found + ", in another class loader")) {
-                        return loadedFrom = found;
+                        return loadedFrom = "java.library.path";
                     }
                 }
             }

@@ -80,15 +80,21 @@ final class LoaderRuns {
     /** A child run: extra JVM options, environment (over the defaults), a wrapper command. */
     ChildJvm.Result run(List<String> wrapper, Map<String, String> environment, List<String> jvmArgs,
             String... args) throws IOException, InterruptedException {
+        return run(Child.class, List.of(PlatformJars.platformsJar().toString()), wrapper, environment, jvmArgs, args);
+    }
+
+    /** As above, with another main class of the test jar, the class path after it given. */
+    ChildJvm.Result run(Class<?> main, List<String> classPath, List<String> wrapper, Map<String, String> environment,
+            List<String> jvmArgs, String... args) throws IOException, InterruptedException {
         Path empty = Files.createDirectories(dir.resolve("empty"));
         Files.createDirectories(dir.resolve("tmp"));
         List<String> all = new ArrayList<>(List.of("-Djava.library.path=" + empty, "-Djava.io.tmpdir=" + dir.resolve("tmp")));
         all.addAll(jvmArgs);
         Map<String, String> env = new HashMap<>(Map.of("XDG_CACHE_HOME", dir.resolve("cache").toString()));
         env.putAll(environment);
-        List<String> classPath = List.of(ChildJvm.location(Child.class), PlatformJars.platformsJar().toString());
-        ChildJvm.Result r = ChildJvm.run(false, ChildJvm.DEFAULT_TIMEOUT, wrapper, env, all, classPath,
-                                         Child.class.getName(), args);
+        List<String> path = new ArrayList<>(List.of(ChildJvm.location(main)));
+        path.addAll(classPath);
+        ChildJvm.Result r = ChildJvm.run(false, ChildJvm.DEFAULT_TIMEOUT, wrapper, env, all, path, main.getName(), args);
         assertEquals(List.of(), r.jniWarnings(), r.report());
         assertFalse(r.output().contains(ATTACKER_MARK), r.report());
         return r;
