@@ -10,6 +10,8 @@
 #   morvant.library, morvant.testsupport.library,
 #   morvant.engine.recording, morvant.engine.noindex, morvant.engine.alt,
 #   morvant.test.platforms.jar (morvant-all-platforms.jar),
+#   morvant.test.attacker.library (a library that says when it is loaded),
+#   morvant.test.host.java (the java of this host, whatever the tree's processor),
 # the project's version as morvant.test.version and the os.arch its JVM must
 # have as morvant.test.os.arch.
 # NEWER_JDK: the same run again as newer_jdk.<name> on MORVANT_NEWER_JDK's
@@ -56,6 +58,8 @@ function(morvant_add_junit_test)
     -Dmorvant.engine.noindex=$<TARGET_FILE:recengine_noindex>
     -Dmorvant.engine.alt=$<TARGET_FILE:recengine_alt>
     -Dmorvant.test.platforms.jar=${MORVANT_PLATFORMS_JAR}
+    -Dmorvant.test.attacker.library=$<TARGET_FILE:morvant_attacker>
+    -Dmorvant.test.host.java=${Java_JAVA_EXECUTABLE}
     -Dmorvant.test.version=${PROJECT_VERSION}
     -Dmorvant.test.os.arch=${os_arch}
     ${T_JVM_ARGS})

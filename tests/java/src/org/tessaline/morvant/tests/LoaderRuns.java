@@ -7,12 +7,12 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 import java.io.IOException;
 import java.lang.reflect.Field;
 import java.nio.file.Files;
+import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
-import java.util.stream.Stream;
 import org.tessaline.ihm.mediaplayer.WVLC.Morvant;
 import org.tessaline.ihm.mediaplayer.WVLC.MorvantLoader;
 
@@ -136,10 +136,8 @@ final class LoaderRuns {
         String prefix = "loaded " + tmp.toRealPath() + "/morvant-run-";
         assertTrue(line.startsWith(prefix) && line.endsWith("/" + PlatformJars.ownEntry().file()), r.report());
         assertEquals("VLC_Create -1", r.lines().get(1), r.report());
-        try (Stream<Path> s = Files.list(tmp)) {
-            assertEquals(List.of(), s.filter(p -> p.getFileName().toString().startsWith("morvant-run-")).toList(),
-                         "the folder of the run is removed once loaded");
-        }
+        Path folder = Path.of(line.substring("loaded ".length())).getParent();
+        assertFalse(Files.exists(folder, LinkOption.NOFOLLOW_LINKS), "the folder of the run is removed once loaded");
     }
 
     /** That the run failed and its error holds each part. */
