@@ -1,6 +1,7 @@
 package org.tessaline.morvant.tests;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.tessaline.morvant.tests.LoaderRuns.assertNotLoaded;
 
 import java.io.IOException;
@@ -125,6 +126,7 @@ class LoaderClassLoaderTest {
                                + ", in another class loader: a copy for this class loader in the user's cache folder: ",
                         "2. the file of the property morvant.library", "in a new folder under java.io.tmpdir=" + regular,
                         "set the system property morvant.unpack.dir to a folder of your own");
-        assertEquals("loaded " + MorvantLibraries.path("morvant.library"), r.lines().get(0), r.report());
+        // (A newer JVM warns of the missing java.io.tmpdir first.)
+        assertTrue(r.lines().contains("loaded " + MorvantLibraries.path("morvant.library")), r.report());
     }
 }

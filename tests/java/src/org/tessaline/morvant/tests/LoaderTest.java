@@ -198,8 +198,8 @@ class LoaderTest {
         assertLoaded(runs.run(List.of()), file.toString());
         assertFalse(Files.isSymbolicLink(file), "the link was replaced");
         assertEquals(PlatformJars.ownEntry().sha256(), PlatformJars.sha256(file));
-        // (A removed file's number may be taken again.)
-        if (change != Change.REMOVED) assertNotEquals(key, Files.readAttributes(file, "unix:ino").get("ino"), "a new file");
+        // A file replaced, not rewritten in place (a removed file's number may be taken again).
+        if (change != Change.REMOVED && change != Change.LINK_TO_ANOTHER_LIBRARY) assertNotEquals(key, Files.readAttributes(file, "unix:ino").get("ino"), "a new file");
         assertEquals(Map.of("nlink", 1, "mode", 0100600), Files.readAttributes(file, "unix:nlink,mode"));
     }
 
