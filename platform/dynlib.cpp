@@ -210,6 +210,99 @@ ModuleHandle LoadChecked(const CheckedFile &file, const char *path, int depth) {
     return module;
 }
 
+// The first object of the process's main namespace (the program's); the
+// loader's list of objects goes on from it.
+const link_map *MainNamespace() {
+    static const link_map *const first = [] {
+        link_map *object = nullptr;
+        void *program = dlopen(nullptr, RTLD_LAZY);
+        return program != nullptr && dlinfo(program, RTLD_DI_LINKMAP, &object) == 0 ? object
+                                                                                    : nullptr;
+    }();
+    return first;
+}
+
+// The SONAME of a loaded object, read from its dynamic section in memory;
+// null when it has none.
+const char *Soname(const link_map *object) {
+    if (object->l_ld == nullptr) return nullptr;
+    ElfW(Addr) strings = 0;
+    const ElfW(Dyn) *soname = nullptr;
+    for (const ElfW(Dyn) *entry = object->l_ld; entry->d_tag != DT_NULL; ++entry) {
+        if (entry->d_tag == DT_STRTAB) strings = entry->d_un.d_ptr;
+        if (entry->d_tag == DT_SONAME) soname = entry;
+    }
+    if (soname == nullptr || strings == 0) return nullptr;
+    // The loader relocates the address in place, except in a read-only
+    // dynamic section (the vDSO's, some processors' objects').
+    if (strings < object->l_addr) strings += object->l_addr;
+    return reinterpret_cast<const char *>(strings + soname->d_un.d_val);
+}
+
+struct NameSearch {
+    const link_map *first;  // found before the list is locked: dlopen takes the lock
+    const char *name;
+    bool found;
+};
+
+// Called once, with the loader's list of objects locked: walking it is safe.
+int FindSoname(dl_phdr_info *, std::size_t, void *data) {
+    auto *search = static_cast<NameSearch *>(data);
+    for (const link_map *object = search->first; object != nullptr; object = object->l_next) {
+        const char *soname = Soname(object);
+        if (soname != nullptr && std::strcmp(soname, search->name) == 0) {
+            search->found = true;
+            break;
+        }
+    }
+    return 1;
+}
+
+// A record of an object that the process loaded otherwise (the JVM, as a
+// dependency), made from the file at its name once the loader tells that
+// file is the object's: it answers that file's descriptor with the same
+// object, loading nothing (RTLD_NOLOAD).
+ModuleHandle Adopted(void *handle) {
+    link_map *object = nullptr;
+    if (dlinfo(handle, RTLD_DI_LINKMAP, &object) != 0 || object == nullptr ||
+        object->l_name == nullptr || object->l_name[0] != '/') {
+        return nullptr;
+    }
+    CheckedFile file;
+    if (!OpenRegular(object->l_name, &file)) return nullptr;
+    ModuleHandle module = nullptr;
+    const int readable = ReopenForReading(file);
+    if (readable >= 0) {
+        char name[PathRoom];
+        DescriptorName(readable, name);
+        if (dlopen(name, RTLD_LAZY | RTLD_NOLOAD) == handle) {
+            module = Recorded(handle, file, readable, nullptr);
+        }
+        close(readable);
+    }
+    Close(&file);
+    return module;
+}
+
+// The object already loaded that dlopen answers a bare name with: one whose
+// SONAME it is, as dlopen(name, RTLD_NOLOAD) finds it. That is asked only once
+// the list shows one: for a name that no object carries, dlopen would search
+// its folders and open what it finds there, a FIFO too. *carried tells
+// whether an object carries the name.
+ModuleHandle LoadedUnder(const char *name, bool *carried) {
+    NameSearch search{MainNamespace(), name, false};
+    dl_iterate_phdr(FindSoname, &search);
+    *carried = search.found;
+    if (!search.found) return nullptr;
+    void *handle = dlopen(name, RTLD_LAZY | RTLD_NOLOAD);
+    if (handle == nullptr) return nullptr;
+    for (const Module *known = modules.load(std::memory_order_acquire); known != nullptr;
+         known = known->next) {
+        if (known->handle == handle) return known;
+    }
+    return Adopted(handle);
+}
+
 bool Holds(const Module &module, const void *address) {
     const auto at = reinterpret_cast<std::uintptr_t>(address);
     for (int i = 0; i < module.segmentCount; ++i) {
@@ -232,6 +325,13 @@ ModuleHandle LoadModule(const char *path) noexcept {
     // the file checked would not be the file loaded.
     if (HoldsDynamicToken(path)) return nullptr;
     const bool bare = std::strchr(path, '/') == nullptr;
+    // A bare name that a loaded object carries: that object, as dlopen
+    // answers, not a second copy from the search.
+    if (bare) {
+        bool carried = false;
+        ModuleHandle loaded = LoadedUnder(path, &carried);
+        if (carried) return loaded;
+    }
     // A library already loaded from the file that path names: nothing is
     // opened, nothing reaches the loader.
     struct stat status;

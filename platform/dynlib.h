@@ -20,8 +20,10 @@ using ModuleHandle = const Module *;
 //   FIFOs, devices and folders are refused without being opened for reading;
 // - a path holding $ORIGIN, $LIB or $PLATFORM (or ${...}) is refused: the
 //   loader would replace the token with a folder of its own;
-// - a bare name is looked for as the loader would (its search folders, then
-//   its cache), and a FIFO or device found first is refused;
+// - a bare name that an object already loaded carries as its SONAME gives
+//   that object, as dlopen answers it; any other bare name is looked for as
+//   the loader would (its search folders, then its cache), and a FIFO or
+//   device found first is refused;
 // - the dependencies that the library's run path finds through $ORIGIN are
 //   looked for in its own folder and loaded first (the loader would look in
 //   /proc/self/fd).

@@ -71,6 +71,47 @@ TEST(ModuleSymbolsTest, OnlyTheModulesOwnObjectAnswersInEachCopyLoaded) {
     fs::remove_all(dir);
 }
 
+// A bare name that a loaded object carries as its SONAME is that object, as
+// dlopen answers it (the first loaded), found without a search (nothing of
+// that name is on this process's search path: the search would answer
+// nothing). Objects that others loaded count too. (A FIFO of that name on
+// LD_LIBRARY_PATH: CheckedLoadTest, where a child has the variable.)
+TEST(ModuleSymbolsTest, ABareNameAlreadyLoadedIsTheObjectLoaded) {
+    char dirName[] = "/tmp/morvant-bare-XXXXXX";
+    ASSERT_NE(mkdtemp(dirName), nullptr);
+    const fs::path dir = dirName;
+    const std::string soname = fs::path(MORVANT_OWN_SYMBOLS).filename();  // CMake's SONAME
+    const fs::path copy = dir / "libsame_soname.so";
+    fs::copy_file(MORVANT_OWN_SYMBOLS, copy);
+
+    EXPECT_EQ(platform::LoadModule(soname.c_str()), nullptr) << "not loaded yet, found nowhere";
+    platform::ModuleHandle byPath = platform::LoadModule(MORVANT_OWN_SYMBOLS);
+    ASSERT_NE(byPath, nullptr);
+    platform::ModuleHandle second = platform::LoadModule(copy.c_str());
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, byPath);
+    EXPECT_EQ(platform::LoadModule(soname.c_str()), byPath);
+    EXPECT_EQ(platform::FindSymbol(platform::LoadModule(soname.c_str()), "OwnFunction"),
+              platform::FindSymbol(byPath, "OwnFunction"));
+
+    // The recording engine, loaded by the loader as a dependency; the JVM, by the program.
+    void *engine = dlopen(MORVANT_RECENGINE, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(engine, nullptr);
+    platform::ModuleHandle dependency =
+        platform::LoadModule(fs::path(MORVANT_RECENGINE).filename().c_str());
+    ASSERT_NE(dependency, nullptr);
+    EXPECT_EQ(platform::FindSymbol(dependency, "VLC_Create"), dlsym(engine, "VLC_Create"));
+    EXPECT_EQ(platform::FindSymbol(dependency, "OwnFunction"), nullptr) << "not its own";
+    platform::ModuleHandle jvm = platform::LoadModule("libjvm.so");
+    ASSERT_NE(jvm, nullptr);
+    EXPECT_EQ(platform::FindSymbol(jvm, "JNI_CreateJavaVM"),
+              dlsym(RTLD_DEFAULT, "JNI_CreateJavaVM"));
+    EXPECT_EQ(platform::LoadModule("libjvm.so"), jvm) << "recorded once";
+
+    EXPECT_EQ(platform::LoadModule("libsame_soname.so"), nullptr) << "a file name, no SONAME";
+    fs::remove_all(dir);
+}
+
 TEST(ModuleSymbolsTest, NoModuleAnswersNothing) {
     EXPECT_EQ(platform::LoadModule("/nonexistent/libengine.so"), nullptr);
     EXPECT_EQ(platform::FindSymbol(nullptr, "VLC_Create"), nullptr);

@@ -124,13 +124,16 @@ class CheckedLoadTest {
      * A regular library loads by every spelling: absolute, relative, with "." folders, through a
      * link, by a bare name (looked up as the loader would, here in LD_LIBRARY_PATH); engines that
      * find their dependency through $ORIGIN in their run path load and work. A bare name whose
-     * first file found is a FIFO is refused.
+     * first file found is a FIFO is refused, unless an engine already loaded carries it as its
+     * SONAME: that engine is the answer, and the FIFO is never opened.
      */
     @Test
     void eachSpellingLoadsWhatItNamesAndNoFifo() throws Exception {
         Path fifos = Files.createDirectories(dir.resolve("fifos"));
         Path libraries = Files.createDirectories(dir.resolve("libraries"));
         mkfifo(fifos.resolve("libmorvant-fifo.so"));
+        String soname = Path.of(ENGINE).getFileName().toString();  // CMake's SONAME
+        mkfifo(fifos.resolve(soname));
         Files.copy(Path.of(ENGINE), libraries.resolve("libmorvant-fifo.so"));
         Files.copy(Path.of(ENGINE), libraries.resolve("libmorvant-found.so"));
         Files.createSymbolicLink(dir.resolve("link.so"), Path.of(ENGINE));
@@ -140,6 +143,7 @@ class CheckedLoadTest {
         expected.put("./libraries/././libmorvant-found.so", loaded(RECORDING));
         expected.put(dir + "/.//libraries/../link.so", loaded(RECORDING));
         expected.put("libmorvant-fifo.so", REFUSED);
+        expected.put(soname, loaded(RECORDING));
         // Under the launcher of another processor's JVM (its own loader), LD_LIBRARY_PATH is not
         // the loader's search path.
         if (System.getProperty("morvant.test.launcher", "").isEmpty()) {
