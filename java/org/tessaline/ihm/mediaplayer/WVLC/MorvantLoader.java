@@ -235,6 +235,10 @@ public final class MorvantLoader {
                 attempts.add(what + " in " + where + ": " + e.getMessage());
             } catch (InvalidPathException e) {
                 attempts.add(what + " in " + where + ": " + UserFolder.unencodable("of the folder", e).getMessage());
+            } catch (RuntimeException e) {
+                // A file system or security manager that refuses what the checks read: the same
+                // error, with every attempt kept.
+                attempts.add(what + " in " + where + ": " + e + "; " + UserFolder.advice());
             } catch (UnsatisfiedLinkError e) {
                 String noexec = UserFolder.notExecutable(tried.getParent());
                 attempts.add(what + " in " + where + ": "
