@@ -93,9 +93,27 @@ class LoaderMountTest {
         if (c.tmpNoexec()) mounts.add("mount -t tmpfs -o noexec tmpfs '" + tmp + "'");
         List<String> wrapper = namespaceWith(mounts);
         Assumptions.assumeTrue(mountsAllowed(wrapper), "mounts are refused here (unshare --mount): skipped");
+        Assumptions.assumeTrue(!c.noexec || noexecHolds(), "noexec does not hold for this JVM (an emulator such as"
+                               + " qemu-user maps the code itself): skipped");
         ChildJvm.Result r = new LoaderRuns(dir).run(wrapper, Map.of(), c.property ? List.of("-Dmorvant.unpack.dir=" + cache)
                                                                                   : List.of());
         c.check(r, dir);
+    }
+
+    private static Boolean noexecHolds;
+
+    /** Whether this tree's JVM refuses a library on a noexec file system (a probe, once). */
+    synchronized boolean noexecHolds() throws IOException, InterruptedException {
+        if (noexecHolds == null) {
+            Path probe = Files.createDirectories(dir.resolve("probe"));
+            String library = MorvantLibraries.path("morvant.library");
+            List<String> wrapper = namespaceWith(List.of("mount -t tmpfs -o noexec tmpfs '" + probe + "'",
+                                                         "cp '" + library + "' '" + probe + "/libmorvant.so'"));
+            ChildJvm.Result r = new LoaderRuns(dir).run(wrapper, Map.of(),
+                                                        List.of("-Dmorvant.library=" + probe + "/libmorvant.so"));
+            noexecHolds = r.exitCode() != 0;
+        }
+        return noexecHolds;
     }
 
     /** The words that start a command in a mount namespace of its own, after these mounts. */
