@@ -217,7 +217,8 @@ final class UserFolder {
             real = real.resolve(name.toString());
             createOne(real);
         }
-        real = realPath(real);
+        // What was created may have been made by another process first, as a link.
+        if (!missing.isEmpty()) real = realPath(real);
         UserFolder made = new UserFolder(real, false, user);
         try {
             made.check(real);
