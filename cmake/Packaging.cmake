@@ -110,6 +110,12 @@ macro(morvant_debian_package part package)
   install(FILES packaging/copyright ${_morvant_changelog}.gz
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package}
           COMPONENT debian_${part} EXCLUDE_FROM_ALL)
+  # A package's own README, packaging/<package>.README.in, where there is one.
+  if(EXISTS ${PROJECT_SOURCE_DIR}/packaging/${package}.README.in)
+    configure_file(packaging/${package}.README.in ${PROJECT_BINARY_DIR}/install/debian/${package}/README @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/install/debian/${package}/README
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT debian_${part} EXCLUDE_FROM_ALL)
+  endif()
 endmacro()
 
 morvant_debian_package(jni libmorvant-jni SECTION java TAKES_OVER libmorvant

@@ -2,7 +2,7 @@
 # The shell command blocks of the READMEs, run as written on a Debian machine where JAVA_HOME
 # is not set, against the Debian packages unpacked (dpkg -x) in place of installed:
 #
-#   readme_commands.sh SOURCE_DIR DEBS_DIR WORK_DIR C_SOURCE
+#   readme_commands.sh SOURCE_DIR DEBS_DIR WORK_DIR C_SOURCE JDK
 #
 # - No command needs JAVA_HOME. A line with a placeholder (<...>, /path/to) is left aside.
 # - Each "apt install ./build/package/FILE.deb ..." names packages that the build makes, with
@@ -13,9 +13,12 @@
 #   packages' /usr stands for the system's, and the host's JDKs for default-jdk-headless.
 # - Every option that README.md gives scripts/play or morvant-play is one that the installed
 #   morvant-play --help lists.
+# - Every ```java block that is a whole class compiles as written (for Java 8) against the
+#   installed jar; README.md's program then plays a short WAV file on the installed engine,
+#   under -Xcheck:jni, with no warning.
 set -euo pipefail
 unset JAVA_HOME
-source_dir=$1 debs_dir=$2 work=$3 c_source=$4
+source_dir=$1 debs_dir=$2 work=$3 c_source=$4 jdk=$5
 
 failures=0
 fail() {
@@ -159,6 +162,51 @@ done
 if [ "${#consumer_lines[@]}" -eq 0 ]; then
     fail "no consumer build (cc ..., pkg-config ...) in the READMEs"
 fi
+
+# The Java programs, compiled against the installed jar; README.md's played on the installed
+# engine (a file name and the engine's path as arguments).
+java_dir=$work/java
+mkdir -p "$java_dir"
+jar=$root/usr/share/java/morvant.jar
+engine=$root/usr/lib/$triplet/morvant/libmorvant-engine.so
+# Half a second of silence: a 44-byte WAV header (8 kHz, mono, 16-bit) and 8000 zero bytes.
+le32() { printf '\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24)); }
+{
+    printf "RIFF$(le32 8036)WAVEfmt $(le32 16)\\x01\\x00\\x01\\x00$(le32 8000)$(le32 16000)\\x02\\x00\\x10\\x00data$(le32 8000)"
+    head -c 8000 /dev/zero
+} >"$java_dir/silence.wav"
+programs=0
+while IFS= read -r -d '' entry; do
+    file=${entry%%$'\t'*}
+    code=${entry#*$'\t'}
+    class=$(sed -n 's/^public \(final \)\?class \([A-Za-z0-9_]*\).*/\2/p' <<<"$code" | head -n 1)
+    [ -n "$class" ] || continue
+    dir=$java_dir/${file%/README.md}
+    dir=${dir%README.md}
+    mkdir -p "$dir"
+    printf '%s\n' "$code" >"$dir/$class.java"
+    echo "\$ javac --release 8 -cp morvant.jar $class.java    ($file)"
+    if ! "$jdk/bin/javac" -Xlint:all -Werror --release 8 -cp "$jar" -d "$dir" "$dir/$class.java" 2>&1 | sed 's/^/    /'; then
+        fail "$file: $class.java does not compile as written"
+        continue
+    fi
+    [ "$file" = README.md ] || continue
+    programs=$((programs + 1))
+    echo "\$ java -cp morvant.jar:. $class silence.wav <engine>    ($file)"
+    output=$(cd "$java_dir" && "$jdk/bin/java" -Xcheck:jni -Djava.library.path="$root/usr/lib/$triplet/jni" \
+             -cp "$jar:$dir" "$class" silence.wav "$engine" 2>&1) || fail "$file: $class failed: $output"
+    echo "$output" | sed 's/^/    /'
+    grep -q WARNING <<<"$output" && fail "$file: $class gave a warning under -Xcheck:jni"
+    grep -qx "played 500 ms" <<<"$output" || fail "$file: $class did not play the file to its end"
+done < <(cd "$source_dir" && awk '
+    FNR == 1 { inside = 0 }
+    /^```/ {
+        if (inside) { printf "%s\t%s%c", FILENAME, code, 0; inside = 0 }
+        else if ($0 == "```java") { inside = 1; code = "" }
+        next
+    }
+    inside { code = code $0 "\n" }' "${readmes[@]}")
+[ "$programs" -gt 0 ] || fail "README.md has no Java program that plays a file"
 
 # README.md's options of the player against its --help.
 if [ -x "$root/usr/bin/morvant-play" ]; then
