@@ -123,9 +123,59 @@ public final class MorvantLoader {
         return arch.replaceAll("[^a-z0-9_]+", "");
     }
 
+    /**
+     * The platform name of a JVM with these {@code os.name} and {@code os.arch} values whose
+     * program file starts with {@code programHeader} (its first 52 bytes; null if unknown). 32-bit
+     * ARM Linux reports os.arch "arm" whatever its float ABI, and sun.arch.abi is empty: there the
+     * ELF header's flags tell "linux-armhf" (hard-float) from "linux-armel" (soft-float); a header
+     * that says neither leaves "linux-arm". Elsewhere the header is not read.
+     */
+    public static String platform(String osName, String osArch, byte[] programHeader) {
+        String platform = platform(osName, osArch);
+        if (!platform.equals("linux-arm")) return platform;
+        String floatAbi = armFloatAbi(programHeader);
+        return floatAbi != null ? "linux-" + floatAbi : platform;
+    }
+
+    /**
+     * "armhf" or "armel" for the header of a 32-bit little-endian ARM ELF file whose flags name
+     * the hard-float or the soft-float EABI (EF_ARM_ABI_FLOAT_HARD 0x400, EF_ARM_ABI_FLOAT_SOFT
+     * 0x200); null for anything else.
+     */
+    private static String armFloatAbi(byte[] h) {
+        if (h == null || h.length < 40 || h[0] != 0x7F || h[1] != 'E' || h[2] != 'L' || h[3] != 'F'
+            || h[4] != 1 || h[5] != 1) {
+            return null;
+        }
+        int machine = (h[18] & 0xFF) | (h[19] & 0xFF) << 8;
+        if (machine != 40) return null;  // EM_ARM
+        int flags = (h[36] & 0xFF) | (h[37] & 0xFF) << 8 | (h[38] & 0xFF) << 16 | (h[39] & 0xFF) << 24;
+        if ((flags & 0x400) != 0) return "armhf";
+        if ((flags & 0x200) != 0) return "armel";
+        return null;
+    }
+
     /** The platform of this JVM. */
     public static String platform() {
-        return platform(System.getProperty("os.name", ""), System.getProperty("os.arch", ""));
+        String osName = System.getProperty("os.name", "");
+        String osArch = System.getProperty("os.arch", "");
+        String platform = platform(osName, osArch);
+        return platform.equals("linux-arm") ? platform(osName, osArch, programHeader()) : platform;
+    }
+
+    /**
+     * The first 52 bytes of this process's program file (the java launcher, or the program that
+     * embeds the JVM: one process holds code of one ABI); null if they cannot be read.
+     */
+    private static byte[] programHeader() {
+        try (InputStream in = Files.newInputStream(Paths.get("/proc/self/exe"))) {
+            byte[] header = new byte[52];
+            int n = 0;
+            for (int r; n < header.length && (r = in.read(header, n, header.length - n)) > 0; n += r) {}
+            return n == header.length ? header : null;
+        } catch (IOException | RuntimeException e) {
+            return null;
+        }
     }
 
     /** Unpacks and loads this platform's library from the jar; null, with the reasons added, if not. */

@@ -2,6 +2,8 @@ package org.tessaline.morvant.tests;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 
+import java.nio.ByteBuffer;
+import java.nio.ByteOrder;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
 import org.tessaline.ihm.mediaplayer.WVLC.MorvantLoader;
@@ -31,5 +33,37 @@ class PlatformNameTest {
     })
     void eachJvmsValuesNameItsPlatform(String osName, String osArch, String platform) {
         assertEquals(platform, MorvantLoader.platform(osName, osArch));
+    }
+
+    /**
+     * An ELF header: class (1: 32-bit), byte order (1: little-endian), machine (40: ARM) and flags
+     * (Debian's armhf JVM 0x5000400, its armel one 0x5000200).
+     */
+    static byte[] elfHeader(int elfClass, int order, int machine, int flags) {
+        ByteBuffer h = ByteBuffer.allocate(52).order(ByteOrder.LITTLE_ENDIAN);
+        h.put(new byte[] {0x7F, 'E', 'L', 'F', (byte) elfClass, (byte) order, 1});
+        h.putShort(16, (short) 3).putShort(18, (short) machine).putInt(36, flags);
+        return h.array();
+    }
+
+    /** 32-bit ARM Linux: os.arch "arm" either way; the program's ELF header tells the float ABI. */
+    @ParameterizedTest(name = "{0} / {1} / class {2} order {3} machine {4} flags {5} -> {6}")
+    @CsvSource({
+        "Linux, arm, 1, 1, 40, 0x5000400, linux-armhf",
+        "Linux, arm, 1, 1, 40, 0x5000200, linux-armel",
+        "Linux, arm, 1, 1, 40, 0x5000000, linux-arm",  // neither flag
+        "Linux, arm, 2, 1, 62, 0, linux-arm",  // not an ARM header
+        "Linux, arm, 1, 2, 40, 0x400, linux-arm",  // big-endian
+        "Linux, amd64, 1, 1, 40, 0x5000400, linux-x86_64",  // read for arm alone
+        "Linux, aarch64, 2, 1, 183, 0, linux-aarch64",
+    })
+    void theProgramsElfHeaderTellsTheArmFloatAbi(String osName, String osArch, int elfClass, int order,
+            int machine, String flags, String platform) {
+        byte[] header = elfHeader(elfClass, order, machine, Integer.decode(flags));
+        assertEquals(platform, MorvantLoader.platform(osName, osArch, header));
+        assertEquals(platform.equals("linux-armhf") || platform.equals("linux-armel") ? "linux-arm" : platform,
+            MorvantLoader.platform(osName, osArch, null));
+        assertEquals(MorvantLoader.platform(osName, osArch, null),
+            MorvantLoader.platform(osName, osArch, new byte[] {0x7F, 'E', 'L', 'F'}));  // cut short
     }
 }
