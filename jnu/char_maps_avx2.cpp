@@ -135,13 +135,29 @@ MORVANT_AVX2 inline void Widen32Windows1252Avx2(const char *in, jchar *out) {
     if (!ExtendAvx2<1, Windows1252SelfUnits<2>>(in, out)) TableWiden<32>(in, out);
 }
 
-template <typename In, typename Out, void (*Block)(const In *, Out *)>
+// Every block of an input of at least Width units with Block.
+template <std::size_t Width, typename In, typename Out, void (*Block)(const In *, Out *)>
 MORVANT_AVX2 MORVANT_OUT_OF_LINE MORVANT_KERNEL void Avx2Rest(const In *in, std::size_t n,
                                                               Out *out) noexcept {
-    const std::size_t last = n - 32;
-    for (std::size_t i = 0; i < last; i += 32) Block(in + i, out + i);
+    const std::size_t last = n - Width;
+    for (std::size_t i = 0; i < last; i += Width) Block(in + i, out + i);
     Block(in + last, out + last);
 }
+
+// 128 units in the fast block's few instructions when they map whole, else in
+// four mapped blocks of 32 (blocks::FastOrMap).
+template <typename In, typename Out, bool (*Fast128)(const In *, Out *),
+          void (*Block)(const In *, Out *)>
+MORVANT_AVX2 inline void FastOrMap128(const In *in, Out *out) {
+    if (__builtin_expect(Fast128(in, out), 1)) return;
+#pragma GCC unroll 4
+    for (std::size_t k = 0; k < 4; ++k) Block(in + 32 * k, out + 32 * k);
+}
+
+// The rest of an input of at least 128 units: each 128 units tested once.
+template <typename In, typename Out, bool (*Fast128)(const In *, Out *),
+          void (*Block)(const In *, Out *)>
+constexpr auto Avx2Rest128 = Avx2Rest<128, In, Out, FastOrMap128<In, Out, Fast128, Block>>;
 
 // Below 64 units, two blocks of 16 (in SSE2) or 32 units, the second ending
 // at the last unit; from 64 units, a block of 64 or a loop of 128-unit blocks
@@ -149,11 +165,11 @@ MORVANT_AVX2 MORVANT_OUT_OF_LINE MORVANT_KERNEL void Avx2Rest(const In *in, std:
 // what is left needs: the widenings write two bytes a byte, and an overlap
 // writes them again. Short strings are the common case: no loop below 128
 // units, and no call to the SSE2 path. From the first block that does not
-// map, the rest loop.
+// map, a rest loop: in the 128-unit loop, one that tests each 128 units again.
 template <typename In, typename Out, std::size_t PeelFrom, bool (*Fast128)(const In *, Out *),
-          bool (*Fast64)(const In *, Out *), bool (*Fast32)(const In *, Out *),
-          Loop<In, Out> Rest32, bool (*Fast16)(const In *, Out *), Loop<In, Out> Rest16,
-          Loop<In, Out> Short>
+          Loop<In, Out> Rest128, bool (*Fast64)(const In *, Out *),
+          bool (*Fast32)(const In *, Out *), Loop<In, Out> Rest32,
+          bool (*Fast16)(const In *, Out *), Loop<In, Out> Rest16, Loop<In, Out> Short>
 MORVANT_AVX2 MORVANT_REALIGN MORVANT_KERNEL void Avx2Blocks(const In *in, std::size_t n,
                                                             Out *out) noexcept {
     if (n < 32) {
@@ -185,14 +201,14 @@ MORVANT_AVX2 MORVANT_REALIGN MORVANT_KERNEL void Avx2Blocks(const In *in, std::s
         if (n >= PeelFrom) {
             const std::size_t head = ((0 - reinterpret_cast<std::uintptr_t>(in)) & 31) / sizeof(In);
             if (head != 0) {
-                if (!Fast128(in, out)) return Rest32(in, n, out);
+                if (!Fast128(in, out)) return Rest128(in, n, out);
                 i = head;
             }
         }
         done = i + ((n - i) & ~std::size_t{127});
         for (; i < done; i += 128) {
             if (__builtin_expect(!Fast128(in + i, out + i), 0))
-                return Rest32(in + i, n - i, out + i);
+                return Rest128(in + i, n - i, out + i);
         }
     }
     const std::size_t left = n - done;
@@ -210,10 +226,11 @@ MORVANT_AVX2 MORVANT_REALIGN MORVANT_KERNEL void Avx2Blocks(const In *in, std::s
 // costs more than the loads that cross a line); the widenings never do, which
 // would make their stores, twice the bytes, cross lines instead.
 template <unsigned Limit, void (*Block)(const jchar *, char *), Loop<jchar, char> Rest16,
-          Loop<jchar, char> Short>
+          Loop<jchar, char> Short, auto Fast128 = PackAvx2<Limit, 4, UnitsBelowMasked<Limit>>>
 constexpr auto Avx2Narrow =
-    Avx2Blocks<jchar, char, 8192, PackAvx2<Limit, 4, UnitsBelowMasked<Limit>>, PackAvx2<Limit, 2>,
-               PackAvx2<Limit, 1>, Avx2Rest<jchar, char, Block>, Pack16Sse2<Limit>, Rest16, Short>;
+    Avx2Blocks<jchar, char, 8192, Fast128, Avx2Rest128<jchar, char, Fast128, Block>,
+               PackAvx2<Limit, 2>, PackAvx2<Limit, 1>, Avx2Rest<32, jchar, char, Block>,
+               Pack16Sse2<Limit>, Rest16, Short>;
 constexpr auto Avx2NarrowLatin1 =
     Avx2Narrow<0x100, Clamp32Avx2<0x100>, Rest16Latin1, ScalarNarrowLatin1>;
 constexpr auto Avx2NarrowAscii =
@@ -226,8 +243,9 @@ template <bool (*Self8)(const __m256i *), bool (*Self4)(const __m256i *),
           bool (*Self2)(const __m256i *), void (*Block)(const char *, jchar *),
           bool (*Fast16)(const char *, jchar *), Loop<char, jchar> Rest16, Loop<char, jchar> Short>
 constexpr auto Avx2Widen =
-    Avx2Blocks<char, jchar, ~std::size_t{0}, ExtendAvx2<4, Self8>, ExtendAvx2<2, Self4>,
-               ExtendAvx2<1, Self2>, Avx2Rest<char, jchar, Block>, Fast16, Rest16, Short>;
+    Avx2Blocks<char, jchar, ~std::size_t{0}, ExtendAvx2<4, Self8>,
+               Avx2Rest128<char, jchar, ExtendAvx2<4, Self8>, Block>, ExtendAvx2<2, Self4>,
+               ExtendAvx2<1, Self2>, Avx2Rest<32, char, jchar, Block>, Fast16, Rest16, Short>;
 // The rest loop of the Latin-1 widening is never reached: every byte is Latin-1.
 constexpr auto Avx2WidenLatin1 =
     Avx2Widen<AnyUnits<8>, AnyUnits<4>, AnyUnits<2>, Extend32Latin1Avx2, Extend16Latin1,

@@ -44,6 +44,27 @@ inline bool Always(const In *in, Out *out) {
     return true;
 }
 
+// The rest loops' block: Fast when the block maps whole, else Map. A rest loop
+// thus goes back to the fast block's few instructions from the first block
+// that maps whole (one unit out of range in a long text costs one block
+// mapped in full), and text with frequent unmappable units pays one test a
+// block. GCC loads each vector once for both: a refused block stores nothing.
+// (The AVX2 path has its own: a function inlines others only of its own
+// instruction set.)
+template <typename In, typename Out, bool (*Fast)(const In *, Out *),
+          void (*Map)(const In *, Out *)>
+MORVANT_VECTOR inline void FastOrMap(const In *in, Out *out) {
+    if (!Fast(in, out)) Map(in, out);
+}
+
+// Count blocks of Step units with Block, as one block.
+template <std::size_t Count, std::size_t Step, typename In, typename Out,
+          void (*Block)(const In *, Out *)>
+MORVANT_VECTOR inline void Each(const In *in, Out *out) {
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < Count; ++k) Block(in + Step * k, out + Step * k);
+}
+
 // Every block of an input of at least Width units with Block, two a turn. On
 // a Zen 5 processor a loop of one block a turn took 1.0-1.35x its best time
 // by where in a 64-byte line it began, which every change of flags or code

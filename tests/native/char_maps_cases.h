@@ -225,12 +225,35 @@ inline void ASingleOutOfRangeUnitInALongInput(const CharMapPath &path, Report re
     }
 }
 
+// A few units out of range, blocks apart, in an input that maps whole
+// elsewhere: a rest loop that goes back to its fast blocks after a block that
+// maps whole must still map each later one, whatever lies between.
+inline void OutOfRangeUnitsBlocksApart(const CharMapPath &path, Report report) {
+    constexpr std::size_t N = 1500;
+    for (std::size_t start : {0, 4}) {
+        for (std::size_t first : {0, 70, 127, 128, 200}) {
+            for (std::size_t gap : {1, 63, 64, 65, 127, 128, 129, 191, 256, 300}) {
+                for (jchar odd : {jchar{0x80}, jchar{0x100}, jchar{0x20AC}}) {
+                    std::vector<jchar> units(start + N, 'a');
+                    std::vector<char> bytes(start + N, 'a');
+                    for (std::size_t at = first; at < first + 4 * gap; at += gap) {
+                        units[start + at] = odd;
+                        bytes[start + at] = static_cast<char>(odd == 0x100 ? 0x9F : odd & 0xFF);
+                    }
+                    ExpectSameAll(path, units, bytes, start, N, report);
+                }
+            }
+        }
+    }
+}
+
 // The whole table, for the programs that run it in one go.
 inline void EveryCase(const CharMapPath &path, Report report) {
     EveryUnitAndEveryByte(path, report);
     RandomInputsOfEveryLengthAndAlignment(path, report);
     ASingleOutOfRangeUnitAnywhere(path, report);
     ASingleOutOfRangeUnitInALongInput(path, report);
+    OutOfRangeUnitsBlocksApart(path, report);
 }
 
 }  // namespace morvant::jnu::cases

@@ -41,6 +41,10 @@ TEST_F(CharMapsPathsTest, ASingleOutOfRangeUnitInALongInputFromEveryAlignmentIsM
     for (const CharMapPath *path : paths_) cases::ASingleOutOfRangeUnitInALongInput(*path, Fail);
 }
 
+TEST_F(CharMapsPathsTest, OutOfRangeUnitsBlocksApartAreEachMapped) {
+    for (const CharMapPath *path : paths_) cases::OutOfRangeUnitsBlocksApart(*path, Fail);
+}
+
 // The public functions, through whichever path this processor chose.
 TEST(CharMapsDispatchTest, PublicFunctionsMapAsTheScalarPath) {
     std::mt19937 rng(7);
