@@ -144,20 +144,31 @@ MORVANT_AVX2 MORVANT_OUT_OF_LINE MORVANT_KERNEL void Avx2Rest(const In *in, std:
     Block(in + last, out + last);
 }
 
-// 128 units in the fast block's few instructions when they map whole, else in
-// four mapped blocks of 32 (blocks::FastOrMap).
+// blocks::RestThenFast in AVX2 (a function inlines others only of its own
+// instruction set): from a refused 128-unit block, a span of units in blocks
+// of 32, then the 128-unit test again.
 template <typename In, typename Out, bool (*Fast128)(const In *, Out *),
           void (*Block)(const In *, Out *)>
-MORVANT_AVX2 inline void FastOrMap128(const In *in, Out *out) {
-    if (__builtin_expect(Fast128(in, out), 1)) return;
-#pragma GCC unroll 4
-    for (std::size_t k = 0; k < 4; ++k) Block(in + 32 * k, out + 32 * k);
+MORVANT_AVX2 MORVANT_OUT_OF_LINE MORVANT_KERNEL void Avx2Rest128(const In *in, std::size_t n,
+                                                                 Out *out) noexcept {
+    const std::size_t last = n - 128;
+    std::size_t i = 0;
+    std::size_t span = blocks::FirstMappedSpan;
+    for (;;) {
+        const std::size_t stop = span < last - i ? i + span : last;
+        for (; i < stop; i += 32) Block(in + i, out + i);
+        if (i >= last) break;
+        if (!Fast128(in + i, out + i)) {
+            span = blocks::LongerSpan(span);
+            continue;
+        }
+        span = blocks::FirstMappedSpan;
+        for (i += 128; i < last && Fast128(in + i, out + i);) i += 128;
+        if (i >= last) break;
+    }
+    for (; i + 32 < n; i += 32) Block(in + i, out + i);
+    Block(in + n - 32, out + n - 32);
 }
-
-// The rest of an input of at least 128 units: each 128 units tested once.
-template <typename In, typename Out, bool (*Fast128)(const In *, Out *),
-          void (*Block)(const In *, Out *)>
-constexpr auto Avx2Rest128 = Avx2Rest<128, In, Out, FastOrMap128<In, Out, Fast128, Block>>;
 
 // Below 64 units, two blocks of 16 (in SSE2) or 32 units, the second ending
 // at the last unit; from 64 units, a block of 64 or a loop of 128-unit blocks

@@ -39,30 +39,9 @@ inline void PatchWindows1252(const jchar *in, char *out, Mask above) {
 
 // A block that maps every unit, as a fast block that never refuses one.
 template <typename In, typename Out, void (*Block)(const In *, Out *)>
-inline bool Always(const In *in, Out *out) {
+MORVANT_VECTOR inline bool Always(const In *in, Out *out) {
     Block(in, out);
     return true;
-}
-
-// The rest loops' block: Fast when the block maps whole, else Map. A rest loop
-// thus goes back to the fast block's few instructions from the first block
-// that maps whole (one unit out of range in a long text costs one block
-// mapped in full), and text with frequent unmappable units pays one test a
-// block. GCC loads each vector once for both: a refused block stores nothing.
-// (The AVX2 path has its own: a function inlines others only of its own
-// instruction set.)
-template <typename In, typename Out, bool (*Fast)(const In *, Out *),
-          void (*Map)(const In *, Out *)>
-MORVANT_VECTOR inline void FastOrMap(const In *in, Out *out) {
-    if (!Fast(in, out)) Map(in, out);
-}
-
-// Count blocks of Step units with Block, as one block.
-template <std::size_t Count, std::size_t Step, typename In, typename Out,
-          void (*Block)(const In *, Out *)>
-MORVANT_VECTOR inline void Each(const In *in, Out *out) {
-#pragma GCC unroll 8
-    for (std::size_t k = 0; k < Count; ++k) Block(in + Step * k, out + Step * k);
 }
 
 // Every block of an input of at least Width units with Block, two a turn. On
@@ -81,6 +60,60 @@ MORVANT_VECTOR MORVANT_OUT_OF_LINE MORVANT_KERNEL void RestBlocks(const In *in, 
     }
     if (i < last) Block(in + i, out + i);
     Block(in + last, out + last);
+}
+
+// How many units a rest loop maps from a block that its fast test refused
+// before it tests again: the first time FirstMappedSpan, then four times
+// the span before, up to LongestMappedSpan, while the tests keep refusing.
+// One unit out of range in a long text then costs a few hundred units mapped
+// in full, not the whole rest of the text (4K UTF-16 units with one above
+// U+00FF in the middle: 1,669 of the AVX2 kernel's 2,255 instructions went
+// to the 2,048 units after it); text with frequent unmappable units pays a
+// refused test and its mispredicted branches a few times per string (each
+// about 3 ns in SSE2 on blocks that take 12 ns for 512 units: testing every
+// block, or every 512 units, made such text 1.1-1.9x slower).
+constexpr std::size_t FirstMappedSpan = 256;
+constexpr std::size_t LongestMappedSpan = 16384;
+
+// The next span after a refused test.
+constexpr std::size_t LongerSpan(std::size_t span) {
+    return span < LongestMappedSpan / 4 ? 4 * span : LongestMappedSpan;
+}
+
+// The rest of an input of at least FastWidth units from a block that Fast
+// refused: a span of units mapped in blocks of Width (two a turn), then
+// blocks of FastWidth with Fast while they map whole, and again; what is left
+// after the last FastWidth-unit block that lies whole before the last
+// FastWidth units is mapped, the last block ending at the last unit (a fast
+// test of so few units, refused, would cost more than it saves).
+template <std::size_t Width, std::size_t FastWidth, typename In, typename Out,
+          void (*Block)(const In *, Out *), bool (*Fast)(const In *, Out *)>
+MORVANT_VECTOR MORVANT_OUT_OF_LINE MORVANT_KERNEL void RestThenFast(const In *in, std::size_t n,
+                                                                    Out *out) noexcept {
+    const std::size_t last = n - FastWidth;
+    std::size_t i = 0;
+    std::size_t span = FirstMappedSpan;
+    for (;;) {
+        const std::size_t stop = span < last - i ? i + span : last;
+        for (; i + Width < stop; i += 2 * Width) {
+            Block(in + i, out + i);
+            Block(in + i + Width, out + i + Width);
+        }
+        if (i < stop) {
+            Block(in + i, out + i);
+            i += Width;
+        }
+        if (i >= last) break;
+        if (!Fast(in + i, out + i)) {
+            span = LongerSpan(span);
+            continue;
+        }
+        span = FirstMappedSpan;
+        for (i += FastWidth; i < last && Fast(in + i, out + i);) i += FastWidth;
+        if (i >= last) break;
+    }
+    for (; i + Width < n; i += Width) Block(in + i, out + i);
+    Block(in + n - Width, out + n - Width);
 }
 
 // Fast blocks while they map; Rest from the first one that does not; Short

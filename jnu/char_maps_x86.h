@@ -50,6 +50,27 @@ MORVANT_SSE2 inline bool Pack16Sse2(const jchar *in, char *out) {
     return true;
 }
 
+// 64 units, every vector loaded once and one test for them all, as the AVX2
+// path's 128-unit blocks: 31 instructions a turn where four 16-unit blocks
+// took 60 (the floor loop: 28), which from the last-level cache ran at their
+// instruction rate.
+template <unsigned Limit>
+MORVANT_SSE2 inline bool Pack64Sse2(const jchar *in, char *out) {
+    __m128i v[8];
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < 8; ++k) v[k] = Load128(in + 8 * k);
+    __m128i any = v[0];
+#pragma GCC unroll 8
+    for (std::size_t k = 1; k < 8; ++k) any = _mm_or_si128(any, v[k]);
+    const __m128i high = _mm_and_si128(any, _mm_set1_epi16(HighBits(Limit)));
+    if (__builtin_expect(_mm_movemask_epi8(_mm_cmpeq_epi8(high, _mm_setzero_si128())) != 0xFFFF, 0))
+        return false;
+#pragma GCC unroll 4
+    for (std::size_t k = 0; k < 4; ++k)
+        Store128(out + 16 * k, _mm_packus_epi16(v[2 * k], v[2 * k + 1]));
+    return true;
+}
+
 // The byte mask of a block's units below Limit, in the order packing puts them.
 template <unsigned Limit>
 MORVANT_SSE2 inline __m128i BelowMask16(__m128i a, __m128i b) {
@@ -98,6 +119,17 @@ MORVANT_SSE2 inline bool Windows1252SelfBytes128(__m128i v) {
 MORVANT_SSE2 inline bool AnyBytes128(__m128i) {
     return true;
 }
+// The same tests of four vectors at once.
+MORVANT_SSE2 inline bool AsciiBytes512(const __m128i *v) {
+    return AsciiBytes128(_mm_or_si128(_mm_or_si128(v[0], v[1]), _mm_or_si128(v[2], v[3])));
+}
+MORVANT_SSE2 inline bool Windows1252SelfBytes512(const __m128i *v) {
+    const __m128i c1 = _mm_set1_epi8(-96);
+    const __m128i table =
+        _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(v[0], c1), _mm_cmplt_epi8(v[1], c1)),
+                     _mm_or_si128(_mm_cmplt_epi8(v[2], c1), _mm_cmplt_epi8(v[3], c1)));
+    return _mm_movemask_epi8(table) == 0;
+}
 
 // Widens a block whose every byte passes Self as Latin-1 does.
 template <bool (*Self)(__m128i)>
@@ -105,6 +137,19 @@ MORVANT_SSE2 inline bool Extend16Sse2(const char *in, jchar *out) {
     const __m128i v = Load128(in);
     if (__builtin_expect(!Self(v), 0)) return false;
     Widen16Store(v, out);
+    return true;
+}
+
+// 64 bytes, one test for the four vectors (a byte of the windows-1252 table
+// or, in ASCII, above 0x7F refuses them all).
+template <bool (*Self)(const __m128i *)>
+MORVANT_SSE2 inline bool Extend64Sse2(const char *in, jchar *out) {
+    __m128i v[4];
+#pragma GCC unroll 4
+    for (std::size_t k = 0; k < 4; ++k) v[k] = Load128(in + 16 * k);
+    if (__builtin_expect(!Self(v), 0)) return false;
+#pragma GCC unroll 4
+    for (std::size_t k = 0; k < 4; ++k) Widen16Store(v[k], out + 16 * k);
     return true;
 }
 
@@ -122,7 +167,8 @@ MORVANT_SSE2 inline void Widen16Windows1252Sse2(const char *in, jchar *out) {
     if (!Extend16Sse2<Windows1252SelfBytes128>(in, out)) TableWiden<16>(in, out);
 }
 
-// The 16-unit fast blocks of each mapping and their rest loops.
+// The 16-unit fast blocks of each mapping and their rest loops (the AVX2
+// path's for 16 to 31 units too).
 constexpr auto Pack16Latin1 = Pack16Sse2<0x100>;
 constexpr auto Pack16Ascii = Pack16Sse2<0x80>;
 constexpr auto Rest16Latin1 = blocks::RestBlocks<16, jchar, char, Clamp16Sse2<0x100>>;

@@ -226,13 +226,14 @@ inline void ASingleOutOfRangeUnitInALongInput(const CharMapPath &path, Report re
 }
 
 // A few units out of range, blocks apart, in an input that maps whole
-// elsewhere: a rest loop that goes back to its fast blocks after a block that
-// maps whole must still map each later one, whatever lies between.
+// elsewhere: a rest loop that maps spans of growing length and goes back to
+// its fast blocks after one that maps whole must still map each later one,
+// whatever lies between.
 inline void OutOfRangeUnitsBlocksApart(const CharMapPath &path, Report report) {
-    constexpr std::size_t N = 1500;
+    constexpr std::size_t N = 7000;
     for (std::size_t start : {0, 4}) {
         for (std::size_t first : {0, 70, 127, 128, 200}) {
-            for (std::size_t gap : {1, 63, 64, 65, 127, 128, 129, 191, 256, 300}) {
+            for (std::size_t gap : {1, 63, 64, 65, 127, 128, 129, 191, 256, 300, 400, 700, 1500}) {
                 for (jchar odd : {jchar{0x80}, jchar{0x100}, jchar{0x20AC}}) {
                     std::vector<jchar> units(start + N, 'a');
                     std::vector<char> bytes(start + N, 'a');
