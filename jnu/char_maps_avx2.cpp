@@ -153,7 +153,7 @@ MORVANT_AVX2 MORVANT_OUT_OF_LINE MORVANT_KERNEL void Avx2Rest128(const In *in, s
                                                                  Out *out) noexcept {
     const std::size_t last = n - 128;
     std::size_t i = 0;
-    std::size_t span = blocks::FirstMappedSpan;
+    std::size_t span = 128;
     for (;;) {
         const std::size_t stop = span < last - i ? i + span : last;
         for (; i < stop; i += 32) Block(in + i, out + i);
@@ -162,7 +162,7 @@ MORVANT_AVX2 MORVANT_OUT_OF_LINE MORVANT_KERNEL void Avx2Rest128(const In *in, s
             span = blocks::LongerSpan(span);
             continue;
         }
-        span = blocks::FirstMappedSpan;
+        span = 128;
         for (i += 128; i < last && Fast128(in + i, out + i);) i += 128;
         if (i >= last) break;
     }

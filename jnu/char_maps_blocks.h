@@ -63,16 +63,15 @@ MORVANT_VECTOR MORVANT_OUT_OF_LINE MORVANT_KERNEL void RestBlocks(const In *in, 
 }
 
 // How many units a rest loop maps from a block that its fast test refused
-// before it tests again: the first time FirstMappedSpan, then four times
-// the span before, up to LongestMappedSpan, while the tests keep refusing.
-// One unit out of range in a long text then costs a few hundred units mapped
+// before it tests again: the first time the refused block alone, then four
+// times the span before, up to LongestMappedSpan, while the tests keep
+// refusing. One unit out of range in a long text then costs one block mapped
 // in full, not the whole rest of the text (4K UTF-16 units with one above
 // U+00FF in the middle: 1,669 of the AVX2 kernel's 2,255 instructions went
 // to the 2,048 units after it); text with frequent unmappable units pays a
 // refused test and its mispredicted branches a few times per string (each
 // about 3 ns in SSE2 on blocks that take 12 ns for 512 units: testing every
 // block, or every 512 units, made such text 1.1-1.9x slower).
-constexpr std::size_t FirstMappedSpan = 256;
 constexpr std::size_t LongestMappedSpan = 16384;
 
 // The next span after a refused test.
@@ -92,7 +91,7 @@ MORVANT_VECTOR MORVANT_OUT_OF_LINE MORVANT_KERNEL void RestThenFast(const In *in
                                                                     Out *out) noexcept {
     const std::size_t last = n - FastWidth;
     std::size_t i = 0;
-    std::size_t span = FirstMappedSpan;
+    std::size_t span = FastWidth;
     for (;;) {
         const std::size_t stop = span < last - i ? i + span : last;
         for (; i + Width < stop; i += 2 * Width) {
@@ -108,7 +107,7 @@ MORVANT_VECTOR MORVANT_OUT_OF_LINE MORVANT_KERNEL void RestThenFast(const In *in
             span = LongerSpan(span);
             continue;
         }
-        span = FirstMappedSpan;
+        span = FastWidth;
         for (i += FastWidth; i < last && Fast(in + i, out + i);) i += FastWidth;
         if (i >= last) break;
     }
