@@ -25,22 +25,46 @@
 namespace morvant::bridge {
 namespace {
 
-DeclarationCache volumeDeclarations;
-DeclarationCache positionDeclarations;
-
 jint Bits(jfloat value) {
     std::int32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     return bits;
 }
 
+// The functions a class's native is bound to once its declaration is known
+// (value_declaration.h): the compiler passes each value as declared, stubs or
+// not. A float is bound only where the export can read it too, so that the
+// first call and the later ones answer alike.
+template <const char *Name>
+jint JNICALL DeclaredIntValue(JNIEnv *, jobject, jint object, jint value) {
+    return Forward(Name, object, value);
+}
+template <const char *Name>
+jint JNICALL DeclaredFloatValue(JNIEnv *, jobject, jint object, jfloat value) {
+    return Forward(Name, object, Bits(value));
+}
+
+constexpr char VolumeSet[] = "VLC_VolumeSet";
+constexpr char PositionSet[] = "VLC_PositionSet";
+constexpr bool BindsFloat = Passing == ValuePassing::TwoRegisters;
+
+// Constant-initialised: loading the library runs none of its code.
+ValueNative volumeSet{VolumeSet,
+                      DeclaredIntValue<VolumeSet>,
+                      BindsFloat ? DeclaredFloatValue<VolumeSet> : nullptr,
+                      {}};
+ValueNative positionSet{PositionSet,
+                        DeclaredIntValue<PositionSet>,
+                        BindsFloat ? DeclaredFloatValue<PositionSet> : nullptr,
+                        {}};
+
 // floatValue is what the float register held, where there is one.
-jint ForwardValue(JNIEnv *env, jobject objectOrClass, const char *name,
-                  DeclarationCache &declarations, jint object, jint intValue, jfloat floatValue) {
-    auto entry = EngineEntryAs<MorvantEngineObjectValueFn>(name);
+jint ForwardValue(JNIEnv *env, jobject objectOrClass, ValueNative &native, jint object,
+                  jint intValue, jfloat floatValue) {
+    auto entry = EngineEntryAs<MorvantEngineObjectValueFn>(native.name);
     if (entry == nullptr) return EngineUnreachable;
     if constexpr (Passing == ValuePassing::SameSlot) return entry(object, intValue);
-    switch (DeclarationOf(env, objectOrClass, name, declarations)) {
+    switch (DeclarationOf(env, objectOrClass, native)) {
         case DeclaredInt:
             return entry(object, intValue);
         case DeclaredFloat:
@@ -70,14 +94,13 @@ extern "C" {
 
 JNIEXPORT jint JNICALL MORVANT_VALUE_BODY(VolumeSet)(JNIEnv *env, jobject objectOrClass,
                                                      jint object, MORVANT_VALUE_PARAMETERS) {
-    return ForwardValue(env, objectOrClass, "VLC_VolumeSet", morvant::bridge::volumeDeclarations,
-                        object, intValue, MORVANT_FLOAT_VALUE);
+    return ForwardValue(env, objectOrClass, morvant::bridge::volumeSet, object, intValue,
+                        MORVANT_FLOAT_VALUE);
 }
 
 JNIEXPORT jint JNICALL MORVANT_VALUE_BODY(PositionSet)(JNIEnv *env, jobject objectOrClass,
                                                        jint object, MORVANT_VALUE_PARAMETERS) {
-    return ForwardValue(env, objectOrClass, "VLC_PositionSet",
-                        morvant::bridge::positionDeclarations, object, intValue,
+    return ForwardValue(env, objectOrClass, morvant::bridge::positionSet, object, intValue,
                         MORVANT_FLOAT_VALUE);
 }
 

@@ -60,9 +60,10 @@ Lookup FindNative(JNIEnv *env, jclass start, bool isStatic, const char *name, co
 
 // The declaration found from start, and in key the class it belongs to (a
 // local reference): the class declaring the native, or start when neither
-// declaration is native (a native registered under another name).
-Declaration FindDeclaration(JNIEnv *env, jclass start, bool isStatic, const char *name,
-                            jclass &key) {
+// declaration is native (a native registered under another name); declared
+// tells which of the two.
+Declaration FindDeclaration(JNIEnv *env, jclass start, bool isStatic, const char *name, jclass &key,
+                            bool &declared) {
     jclass intOwner = nullptr;
     jclass floatOwner = nullptr;
     const Lookup asInt = FindNative(env, start, isStatic, name, "(II)I", intOwner);
@@ -75,6 +76,7 @@ Declaration FindDeclaration(JNIEnv *env, jclass start, bool isStatic, const char
         env->DeleteLocalRef(intOwner);
         return DeclarationUnknown;
     }
+    declared = isInt != isFloat;
     key = isInt ? intOwner : isFloat ? floatOwner : static_cast<jclass>(env->NewLocalRef(start));
     if (isInt && isFloat) env->DeleteLocalRef(floatOwner);
     return isInt && isFloat ? DeclaredBoth : isFloat ? DeclaredFloat : DeclaredInt;
@@ -123,11 +125,26 @@ void Remember(JNIEnv *env, DeclarationCache &cache, jclass key, bool isStatic,
     std::free(known);
 }
 
+// Binds the native of owner, which declares it as declaration, to its
+// function: from the next call on the JVM calls that one for this class.
+// Refused (the class is being unloaded, or a JVM that will not rebind it),
+// the export stays bound and answers from the cache.
+void Bind(JNIEnv *env, jclass owner, const ValueNative &native, Declaration declaration) {
+    void *body = declaration == DeclaredFloat ? reinterpret_cast<void *>(native.declaredFloat)
+                                              : reinterpret_cast<void *>(native.declaredInt);
+    if (body == nullptr) return;
+    JNINativeMethod method{const_cast<char *>(native.name),
+                           const_cast<char *>(declaration == DeclaredFloat ? "(IF)I" : "(II)I"),
+                           body};
+    if (env->RegisterNatives(owner, &method, 1) != 0) env->ExceptionClear();
+}
+
 }  // namespace
 
-Declaration DeclarationOf(JNIEnv *env, jobject objectOrClass, const char *name,
-                          DeclarationCache &cache) {
+Declaration DeclarationOf(JNIEnv *env, jobject objectOrClass, ValueNative &native) {
     if (objectOrClass == nullptr) return DeclaredInt;
+    DeclarationCache &cache = native.cache;
+    const char *name = native.name;
     if (const KnownClass *known = Known(env, objectOrClass, cache)) return known->declaration;
     jclass classClass = JNU_ClassClass(env);
     if (classClass == nullptr) return DeclarationUnknown;
@@ -136,9 +153,13 @@ Declaration DeclarationOf(JNIEnv *env, jobject objectOrClass, const char *name,
                                           ? static_cast<jclass>(env->NewLocalRef(objectOrClass))
                                           : env->GetObjectClass(objectOrClass));
     jclass found = nullptr;
-    const Declaration declaration = FindDeclaration(env, start, isStatic, name, found);
+    bool declared = false;
+    const Declaration declaration = FindDeclaration(env, start, isStatic, name, found, declared);
     const LocalRef<jclass> key(env, found);
     if (declaration == DeclarationUnknown) return DeclarationUnknown;
+    // Bound before the answer is published: a thread that finds the answer
+    // finds the class bound too.
+    if (declared) Bind(env, key, native, declaration);
     // A weak reference refused with an exception pending ends the call as a
     // failed lookup does.
     Remember(env, cache, key, isStatic, declaration);

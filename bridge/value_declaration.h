@@ -1,6 +1,6 @@
 // Whether the Java side declares the value of VLC_VolumeSet or
 // VLC_PositionSet as an int or as a float, found once for each class that
-// calls the native.
+// calls the native, which is then bound to a function of its declaration.
 #ifndef MORVANT_BRIDGE_VALUE_DECLARATION_H
 #define MORVANT_BRIDGE_VALUE_DECLARATION_H
 
@@ -34,11 +34,26 @@ struct DeclarationCache {
     std::atomic<const KnownClass *> slots[KnownClassSlots];
 };
 
-// The declaration of the native called name that runs with objectOrClass: a
-// static native's class, or an instance native's object. A native called
-// from C with no class at all is taken as declared int.
-Declaration DeclarationOf(JNIEnv *env, jobject objectOrClass, const char *name,
-                          DeclarationCache &cache);
+// One value native: its name, its answers and the functions that the JVM
+// binds it to once its declaration is known (null: none, the export stays
+// bound). Each takes the value as declared, (II)I or (IF)I, and checks
+// nothing: the binding belongs to the class that declares the native and
+// goes with it, so every later call from that class costs no JNI call at all.
+using DeclaredIntFn = jint(JNICALL *)(JNIEnv *, jobject, jint object, jint value);
+using DeclaredFloatFn = jint(JNICALL *)(JNIEnv *, jobject, jint object, jfloat value);
+struct ValueNative {
+    const char *name;
+    DeclaredIntFn declaredInt;
+    DeclaredFloatFn declaredFloat;
+    DeclarationCache cache;
+};
+
+// The declaration of the native that runs with objectOrClass: a static
+// native's class, or an instance native's object. A native called from C
+// with no class at all is taken as declared int. The first time a class is
+// seen that declares the native with one of the two values, it is bound
+// there to the function made for that declaration (RegisterNatives).
+Declaration DeclarationOf(JNIEnv *env, jobject objectOrClass, ValueNative &native);
 
 }  // namespace morvant::bridge
 

@@ -290,6 +290,10 @@ void BuildTable() {
     MORVANT_WRAP(ReleaseStringCritical)
     MORVANT_WRAP(ExceptionCheck)
     MORVANT_WRAP(GetObjectRefType)
+    MORVANT_WRAP(RegisterNatives)
+    MORVANT_WRAP(ToReflectedMethod)
+    MORVANT_WRAP(NewWeakGlobalRef)
+    MORVANT_WRAP(DeleteWeakGlobalRef)
 
     table.NewObject = &variadic_NewObject;
     table.CallObjectMethod = &variadic_CallObjectMethod;

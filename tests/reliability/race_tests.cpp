@@ -324,6 +324,49 @@ TEST_F(RaceTest, ObjectMethodSlotsOnFirstUse) {
     EXPECT_EQ(GlobalReferencesKept(ip), 1);
 }
 
+// The first calls of a float-declared value native from many threads at once:
+// each thread's value reaches the engine bit for bit, the class is bound to
+// the native's function for its declaration (by one thread or several: the
+// same binding), and the calls that the JVM then makes reach that one.
+TEST_F(RaceTest, FloatDeclaredValueNativeOnFirstUse) {
+    if (RanInFreshJvms()) return;
+    jstring path = env_->NewStringUTF(MORVANT_RACE_ENGINE1);
+    ASSERT_EQ(Java_org_tessaline_ihm_mediaplayer_WVLC_Morvant_VLC_1LoadLibrary(env_, nullptr, path),
+              1);
+    env_->DeleteLocalRef(path);
+    jclass natives = env_->FindClass("org/tessaline/morvant/tests/fixtures/FloatValueNatives");
+    ASSERT_NE(natives, nullptr);
+    // The export as the JVM calls it for a float declaration (the generated
+    // header declares the int one).
+    using FloatNative = jint(JNICALL *)(JNIEnv *, jclass, jint, jfloat);
+    const auto volumeSet = reinterpret_cast<FloatNative>(reinterpret_cast<void (*)()>(
+        &Java_org_tessaline_ihm_mediaplayer_WVLC_Morvant_VLC_1VolumeSet));
+    const auto value = [](int t) { return 0.5f + static_cast<float>(t); };
+    const auto bits = [](float f) {
+        jint b;
+        std::memcpy(&b, &f, sizeof b);
+        return b;
+    };
+    Interposer ip(env_);
+    jint got[Threads] = {};
+    jint bound[Threads] = {};
+    OnThreads(ip, [&](int t, JNIEnv *env, JNIEnv *real, StartLine &start) {
+        start.ArriveAndWait();
+        got[t] = volumeSet(env, natives, 7, value(t));
+        jmethodID method = real->GetStaticMethodID(natives, "VLC_VolumeSet", "(IF)I");
+        jvalue args[2];
+        args[0].i = 7;
+        args[1].f = value(Threads + t);
+        bound[t] = real->CallStaticIntMethodA(natives, method, args);
+    });
+    for (int t = 0; t < Threads; ++t) {
+        EXPECT_EQ(got[t], bits(value(t))) << "thread " << t;
+        EXPECT_EQ(bound[t], bits(value(Threads + t))) << "thread " << t << ", through the JVM";
+    }
+    EXPECT_GE(ip.Count("RegisterNatives"), 1);
+    EXPECT_FALSE(env_->ExceptionCheck());
+}
+
 // Engines loaded by turns while the other threads forward: every answer comes
 // from one of the two engines, or is -1 after the failed load, and each load
 // answers as it would alone. A module's record published without ordering would show

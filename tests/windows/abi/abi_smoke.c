@@ -216,6 +216,31 @@ static void RunCalls(JNIEnv *env) {
         }
     }
 
+    /* A class's first call binds its native to a function of its declaration
+     * (RegisterNatives) where the two travel apart, 64-bit Windows: the JVM
+     * then calls that one, the value where its declaration puts it. */
+    Check(scriptedJni.bindingCount == (sizeof(void *) == 8 ? 4 : 0),
+          "the value natives bind the int and float classes' natives (%d bindings)",
+          scriptedJni.bindingCount);
+    for (int b = 0; b < scriptedJni.bindingCount; ++b) {
+        const ScriptedBinding *binding = &scriptedJni.bindings[b];
+        const int isFloat = binding->cls == scriptedJni.floatValueClass;
+        const size_t i = (size_t)b / 2;
+        const uint32_t bits = isFloat ? FloatBits(0.75f) : 0x00BEEF01u;
+        memset(c, 0, sizeof *c);
+        const Word args[] = {W(env), W(binding->cls), I32(7), I32(bits)};
+        const int32_t result = (int32_t)ConventionCall(binding->name, binding->fnPtr, args, 4,
+                                                       CalleePops, isFloat ? 1u << 3 : 0u);
+        Check(strcmp(binding->name, valueNatives[i].entry) == 0 &&
+                  strcmp(binding->signature, isFloat ? "(IF)I" : "(II)I") == 0 &&
+                  binding->cls == declarations[1 + (b % 2)].cls,
+              "binding %d: %s %s", b, binding->name, binding->signature);
+        Check(result == valueNatives[i].result && IsEntry(c, valueNatives[i].entry) &&
+                  c->arg[0] == 7 && c->arg[1] == bits,
+              "%s bound for a %s value passes the value's bits (result %ld, value %08lx)",
+              binding->name, isFloat ? "float" : "int", (long)result, (unsigned long)c->arg[1]);
+    }
+
     Check(Native("Init@20", W(env), 0, I32(7), I32(1), W(&initArray)) == 203 &&
               IsEntry(c, "VLC_Init") && c->arg[0] == 7 && c->arg[1] == 1,
           "VLC_Init");

@@ -225,6 +225,20 @@ static jobject JNICALL GetObjectArrayElement(JNIEnv *env, jobjectArray array, js
     return ((FakeArray *)array)->elements[index];
 }
 
+static jint JNICALL RegisterNatives(JNIEnv *env, jclass cls, const JNINativeMethod *methods,
+                                    jint count) {
+    (void)env;
+    for (jint i = 0; i < count; ++i) {
+        if (scriptedJni.bindingCount == ScriptedBindings || ValueMethodOf(cls) == NULL) return -1;
+        ScriptedBinding *b = &scriptedJni.bindings[scriptedJni.bindingCount++];
+        b->cls = cls;
+        snprintf(b->name, sizeof b->name, "%s", methods[i].name);
+        snprintf(b->signature, sizeof b->signature, "%s", methods[i].signature);
+        b->fnPtr = methods[i].fnPtr;
+    }
+    return 0;
+}
+
 /* Every other slot stays null: a call into one of them crashes the test. */
 static struct JNINativeInterface_ table;
 static JNIEnv tablePointer = &table;
@@ -248,6 +262,7 @@ JNIEnv *ScriptJni(void) {
     table.DeleteLocalRef = DeleteLocalRef;
     table.NewLocalRef = NewLocalRef;
     table.NewWeakGlobalRef = NewWeakGlobalRef;
+    table.RegisterNatives = RegisterNatives;
     table.DeleteWeakGlobalRef = DeleteWeakGlobalRef;
     table.IsSameObject = IsSameObject;
     table.IsInstanceOf = IsInstanceOf;

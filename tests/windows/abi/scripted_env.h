@@ -9,7 +9,8 @@
  * scriptedJni.anObject the method answer(I)J (0x1122334455667700 + x) and the
  * long field when (-0x0102030405060708). scriptedJni.intValueClass and
  * floatValueClass are classes that declare the natives VLC_VolumeSet and
- * VLC_PositionSet static, with an int value, (II)I, or a float one, (IF)I.
+ * VLC_PositionSet static, with an int value, (II)I, or a float one, (IF)I;
+ * RegisterNatives on them is recorded.
  */
 #ifndef MORVANT_ABI_SCRIPTED_ENV_H
 #define MORVANT_ABI_SCRIPTED_ENV_H
@@ -34,6 +35,16 @@ typedef struct FakeArray {
 /* The units of the last NewString call that are kept. */
 enum { ScriptedNewStringUnits = 1024 };
 
+/* One function bound by RegisterNatives. */
+typedef struct ScriptedBinding {
+    jclass cls;
+    char name[32];
+    char signature[16];
+    void *fnPtr;
+} ScriptedBinding;
+
+enum { ScriptedBindings = 8 };
+
 /* The environment, its fixtures and what it was asked to do. */
 typedef struct ScriptedJni {
     JNIEnv *env;
@@ -46,6 +57,8 @@ typedef struct ScriptedJni {
     const char *foundClass;  /* the name of the last FindClass */
     const char *thrownClass; /* the name of ThrowNew's class */
     const char *thrownMessage;
+    ScriptedBinding bindings[ScriptedBindings]; /* the functions RegisterNatives bound, in order */
+    int bindingCount;
 } ScriptedJni;
 
 extern ScriptedJni scriptedJni;

@@ -20,10 +20,15 @@ class FloatDeclarationTest {
     static final int[] BITS = {0x00000000, 0x80000000, 0x3F000000, 0xBE800000, 0x7F7FFFFF, 0x00800000,
         0x00000001, 0xFF800000};
 
+    /**
+     * Also: where the value does not share the int's slot, the first call binds each native of the
+     * class to a function made for its declaration (the JVM's log of bindings shows it once), which
+     * the later calls reach.
+     */
     @Test
     void aFloatDeclarationDeliversTheValuesBits() throws Exception {
         String[] args = IntStream.of(BITS).mapToObj(Integer::toHexString).toArray(String[]::new);
-        ChildJvm.Result r = ChildJvm.run(ChildJvm.DEFAULT_TIMEOUT, List.of(),
+        ChildJvm.Result r = ChildJvm.run(ChildJvm.DEFAULT_TIMEOUT, List.of("-verbose:jni"),
             List.of(MorvantLibraries.path("morvant.java.float"), ChildJvm.location(ChildJvm.class)),
             "org.tessaline.morvant.tests.FloatDeclarationMain", args);
         List<String> expected = new ArrayList<>();
@@ -34,6 +39,11 @@ class FloatDeclarationTest {
         }
         assertEquals(expected, r.lines().stream().filter(l -> l.startsWith("result") || l.startsWith("VLC_")).toList(),
             r.report());
+        String registering = "[Registering JNI native method " + Morvant.class.getName() + ".";
+        List<String> bound = EngineProbe.valueSharesTheIntsSlot() ? List.of()
+            : List.of(registering + "VLC_VolumeSet]", registering + "VLC_PositionSet]");
+        assertEquals(bound, r.lines().stream().filter(l -> l.contains(registering))
+            .map(l -> l.substring(l.indexOf(registering))).toList(), r.report());
         assertEquals(0, r.exitCode(), r.report());
         assertEquals(List.of(), r.jniWarnings(), r.report());
     }
