@@ -145,18 +145,19 @@ MORVANT_AVX2 MORVANT_OUT_OF_LINE MORVANT_KERNEL void Avx2Rest(const In *in, std:
 }
 
 // blocks::RestThenFast in AVX2 (a function inlines others only of its own
-// instruction set): from a refused 128-unit block, a span of units in blocks
-// of 32, then the 128-unit test again.
-template <typename In, typename Out, bool (*Fast128)(const In *, Out *),
-          void (*Block)(const In *, Out *)>
+// instruction set): from a refused 128-unit block, a span of units mapped by
+// Map, a loop of 32-unit blocks, then the 128-unit test again.
+template <typename In, typename Out, bool (*Fast128)(const In *, Out *), Loop<In, Out> Map>
 MORVANT_AVX2 MORVANT_OUT_OF_LINE MORVANT_KERNEL void Avx2Rest128(const In *in, std::size_t n,
                                                                  Out *out) noexcept {
     const std::size_t last = n - 128;
     std::size_t i = 0;
     std::size_t span = 128;
     for (;;) {
-        const std::size_t stop = span < last - i ? i + span : last;
-        for (; i < stop; i += 32) Block(in + i, out + i);
+        std::size_t count = span < last - i ? span : last - i;
+        if (count < 32) count = 32;
+        Map(in + i, count, out + i);
+        i += count;
         if (i >= last) break;
         if (!Fast128(in + i, out + i)) {
             span = blocks::LongerSpan(span);
@@ -166,8 +167,8 @@ MORVANT_AVX2 MORVANT_OUT_OF_LINE MORVANT_KERNEL void Avx2Rest128(const In *in, s
         for (i += 128; i < last && Fast128(in + i, out + i);) i += 128;
         if (i >= last) break;
     }
-    for (; i + 32 < n; i += 32) Block(in + i, out + i);
-    Block(in + n - 32, out + n - 32);
+    const std::size_t from = i < n - 32 ? i : n - 32;
+    Map(in + from, n - from, out + from);
 }
 
 // Below 64 units, two blocks of 16 (in SSE2) or 32 units, the second ending
@@ -239,7 +240,8 @@ MORVANT_AVX2 MORVANT_REALIGN MORVANT_KERNEL void Avx2Blocks(const In *in, std::s
 template <unsigned Limit, void (*Block)(const jchar *, char *), Loop<jchar, char> Rest16,
           Loop<jchar, char> Short, auto Fast128 = PackAvx2<Limit, 4, UnitsBelowMasked<Limit>>>
 constexpr auto Avx2Narrow =
-    Avx2Blocks<jchar, char, 8192, Fast128, Avx2Rest128<jchar, char, Fast128, Block>,
+    Avx2Blocks<jchar, char, 8192, Fast128,
+               Avx2Rest128<jchar, char, Fast128, Avx2Rest<32, jchar, char, Block>>,
                PackAvx2<Limit, 2>, PackAvx2<Limit, 1>, Avx2Rest<32, jchar, char, Block>,
                Pack16Sse2<Limit>, Rest16, Short>;
 constexpr auto Avx2NarrowLatin1 =
@@ -255,8 +257,9 @@ template <bool (*Self8)(const __m256i *), bool (*Self4)(const __m256i *),
           bool (*Fast16)(const char *, jchar *), Loop<char, jchar> Rest16, Loop<char, jchar> Short>
 constexpr auto Avx2Widen =
     Avx2Blocks<char, jchar, ~std::size_t{0}, ExtendAvx2<4, Self8>,
-               Avx2Rest128<char, jchar, ExtendAvx2<4, Self8>, Block>, ExtendAvx2<2, Self4>,
-               ExtendAvx2<1, Self2>, Avx2Rest<32, char, jchar, Block>, Fast16, Rest16, Short>;
+               Avx2Rest128<char, jchar, ExtendAvx2<4, Self8>, Avx2Rest<32, char, jchar, Block>>,
+               ExtendAvx2<2, Self4>, ExtendAvx2<1, Self2>, Avx2Rest<32, char, jchar, Block>, Fast16,
+               Rest16, Short>;
 // The rest loop of the Latin-1 widening is never reached: every byte is Latin-1.
 constexpr auto Avx2WidenLatin1 =
     Avx2Widen<AnyUnits<8>, AnyUnits<4>, AnyUnits<2>, Extend32Latin1Avx2, Extend16Latin1,

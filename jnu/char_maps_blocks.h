@@ -80,28 +80,26 @@ constexpr std::size_t LongerSpan(std::size_t span) {
 }
 
 // The rest of an input of at least FastWidth units from a block that Fast
-// refused: a span of units mapped in blocks of Width (two a turn), then
-// blocks of FastWidth with Fast while they map whole, and again; what is left
-// after the last FastWidth-unit block that lies whole before the last
-// FastWidth units is mapped, the last block ending at the last unit (a fast
-// test of so few units, refused, would cost more than it saves).
-template <std::size_t Width, std::size_t FastWidth, typename In, typename Out,
-          void (*Block)(const In *, Out *), bool (*Fast)(const In *, Out *)>
+// refused: a span of units mapped by Map (a loop of blocks of Width units),
+// then blocks of FastWidth with Fast while they map whole, and again; what is
+// left after the last FastWidth-unit block that lies whole before the last
+// FastWidth units is mapped too (a fast test of so few units, refused, costs
+// more than it saves). Map is a function of its own, the loop that maps a
+// whole input: written into this one, the same loop of the same blocks took
+// 1.1-1.4x its time on text with frequent unmappable units (by where its
+// instructions fell).
+template <std::size_t Width, std::size_t FastWidth, typename In, typename Out, Loop<In, Out> Map,
+          bool (*Fast)(const In *, Out *)>
 MORVANT_VECTOR MORVANT_OUT_OF_LINE MORVANT_KERNEL void RestThenFast(const In *in, std::size_t n,
                                                                     Out *out) noexcept {
     const std::size_t last = n - FastWidth;
     std::size_t i = 0;
     std::size_t span = FastWidth;
     for (;;) {
-        const std::size_t stop = span < last - i ? i + span : last;
-        for (; i + Width < stop; i += 2 * Width) {
-            Block(in + i, out + i);
-            Block(in + i + Width, out + i + Width);
-        }
-        if (i < stop) {
-            Block(in + i, out + i);
-            i += Width;
-        }
+        std::size_t count = span < last - i ? span : last - i;
+        if (count < Width) count = Width;
+        Map(in + i, count, out + i);
+        i += count;
         if (i >= last) break;
         if (!Fast(in + i, out + i)) {
             span = LongerSpan(span);
@@ -111,8 +109,8 @@ MORVANT_VECTOR MORVANT_OUT_OF_LINE MORVANT_KERNEL void RestThenFast(const In *in
         for (i += FastWidth; i < last && Fast(in + i, out + i);) i += FastWidth;
         if (i >= last) break;
     }
-    for (; i + Width < n; i += Width) Block(in + i, out + i);
-    Block(in + n - Width, out + n - Width);
+    const std::size_t from = i < n - Width ? i : n - Width;
+    Map(in + from, n - from, out + from);
 }
 
 // Fast blocks while they map; Rest from the first one that does not; Short

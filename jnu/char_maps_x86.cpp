@@ -15,34 +15,31 @@ using blocks::RestThenFast;
 
 // From 64 units, blocks of 64 (Pack64Sse2, Extend64Sse2), where 16-unit ones
 // ran at their instruction rate (1.3x the floor at 1M); from the first that
-// does not map, the rest loop in blocks of 16 that goes back to them
-// (blocks::RestThenFast); 16 to 63 units in blocks of 16.
-template <unsigned Limit, void (*Map16)(const jchar *, char *), Loop<jchar, char> Rest16,
-          Loop<jchar, char> Short>
+// does not map, the rest loop of 16-unit blocks (Rest16), by spans between
+// tests of 64 units again (blocks::RestThenFast); 16 to 63 units in blocks of
+// 16.
+template <unsigned Limit, Loop<jchar, char> Rest16, Loop<jchar, char> Short>
 constexpr auto Sse2Narrow = Blocks<64, jchar, char, Pack64Sse2<Limit>,
-                                   RestThenFast<16, 64, jchar, char, Map16, Pack64Sse2<Limit>>,
+                                   RestThenFast<16, 64, jchar, char, Rest16, Pack64Sse2<Limit>>,
                                    Blocks<16, jchar, char, Pack16Sse2<Limit>, Rest16, Short>>;
-constexpr auto Sse2NarrowLatin1 =
-    Sse2Narrow<0x100, Clamp16Sse2<0x100>, Rest16Latin1, ScalarNarrowLatin1>;
-constexpr auto Sse2NarrowAscii =
-    Sse2Narrow<0x80, Clamp16Sse2<0x80>, Rest16Ascii, ScalarNarrowAscii>;
+constexpr auto Sse2NarrowLatin1 = Sse2Narrow<0x100, Rest16Latin1, ScalarNarrowLatin1>;
+constexpr auto Sse2NarrowAscii = Sse2Narrow<0x80, Rest16Ascii, ScalarNarrowAscii>;
 constexpr auto Sse2NarrowWindows1252 =
-    Sse2Narrow<0x100, Patch16Windows1252Sse2, Rest16Windows1252, ScalarNarrowWindows1252>;
+    Sse2Narrow<0x100, Rest16Windows1252, ScalarNarrowWindows1252>;
 
-template <bool (*Self64)(const __m128i *), void (*Map16)(const char *, jchar *),
-          bool (*Fast16)(const char *, jchar *), Loop<char, jchar> Rest16, Loop<char, jchar> Short>
+template <bool (*Self64)(const __m128i *), bool (*Fast16)(const char *, jchar *),
+          Loop<char, jchar> Rest16, Loop<char, jchar> Short>
 constexpr auto Sse2Widen = Blocks<64, char, jchar, Extend64Sse2<Self64>,
-                                  RestThenFast<16, 64, char, jchar, Map16, Extend64Sse2<Self64>>,
+                                  RestThenFast<16, 64, char, jchar, Rest16, Extend64Sse2<Self64>>,
                                   Blocks<16, char, jchar, Fast16, Rest16, Short>>;
 // Latin-1 has no test to share: its 64-byte blocks took 1.08-1.13x the floor
 // from 4K to 64K, where 16-byte ones take 1.00.
 constexpr auto Sse2WidenLatin1 =
     Blocks<16, char, jchar, Extend16Latin1, Rest16WidenLatin1, ScalarWidenLatin1>;
 constexpr auto Sse2WidenAscii =
-    Sse2Widen<AsciiBytes512, Replace16Sse2, Extend16Ascii, Rest16WidenAscii, ScalarWidenAscii>;
-constexpr auto Sse2WidenWindows1252 =
-    Sse2Widen<Windows1252SelfBytes512, Widen16Windows1252Sse2, Extend16Windows1252,
-              Rest16WidenWindows1252, ScalarWidenWindows1252>;
+    Sse2Widen<AsciiBytes512, Extend16Ascii, Rest16WidenAscii, ScalarWidenAscii>;
+constexpr auto Sse2WidenWindows1252 = Sse2Widen<Windows1252SelfBytes512, Extend16Windows1252,
+                                                Rest16WidenWindows1252, ScalarWidenWindows1252>;
 
 }  // namespace
 
