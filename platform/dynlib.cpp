@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
 
 #include "loader_files.h"
@@ -56,49 +58,100 @@ struct Module {
     const Segment *segments;
     int segmentCount;
     const char *loaderName;  // the name it was loaded under, replaced but kept
-    const Module *next;      // the module loaded before it
 };
 
 namespace {
 
-// Every module loaded so far, the last first. Never freed, like the modules.
-std::atomic<const Module *> modules{nullptr};
-
-struct SegmentSearch {
-    const link_map *object;
-    Segment *segments;
-    int segmentCount;
-    bool found;
+// The records, found by their file (device and inode) and by dlopen's handle
+// in tables of atomic slots: a lookup costs a probe or two however many
+// objects the process holds (a walk of a list of 1,400 took 5 us, one
+// dependent load a record). A slot once filled never changes, and neither
+// tables nor records are ever freed: a reader may hold any of them. A table
+// three quarters full gets a successor twice its size, put in front of it;
+// lookups probe each table of the chain, newest first (a dozen tables cover
+// millions of records). Records are added under a lock, after a load, which
+// the loader serialises anyway; lookups take none.
+struct Table {
+    std::size_t capacity;  // a power of two
+    std::size_t used;      // written under the lock only
+    const Table *older;
+    std::atomic<const Module *> *slots;
 };
 
-// Collects the segments of the object whose link map is search->object.
-// The load bias alone may be shared (a library linked at a fixed address has
-// none, like the program); the dynamic section's address is the object's own.
-int CollectSegments(dl_phdr_info *info, std::size_t, void *data) {
-    auto *search = static_cast<SegmentSearch *>(data);
-    const link_map *object = search->object;
-    if (info->dlpi_addr != object->l_addr) return 0;
-    bool same = false;
-    int loads = 0;
-    for (int i = 0; i < info->dlpi_phnum; ++i) {
-        const auto &header = info->dlpi_phdr[i];
-        if (header.p_type == PT_LOAD && (header.p_flags & PF_X) != 0) ++loads;
-        if (header.p_type == PT_DYNAMIC) {
-            same = info->dlpi_addr + header.p_vaddr == reinterpret_cast<ElfW(Addr)>(object->l_ld);
+constexpr std::size_t FirstCapacity = 256;
+
+using KeyOf = std::uint64_t (*)(const Module &);
+
+std::uint64_t FileKey(dev_t device, ino_t inode) {
+    return static_cast<std::uint64_t>(inode) * 0x9E3779B97F4A7C15u ^
+           static_cast<std::uint64_t>(device) * 0xC2B2AE3D27D4EB4Fu;
+}
+std::uint64_t FileKeyOf(const Module &module) {
+    return FileKey(module.device, module.inode);
+}
+std::uint64_t HandleKey(const void *handle) {
+    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle)) *
+           0x9E3779B97F4A7C15u;
+}
+std::uint64_t HandleKeyOf(const Module &module) {
+    return HandleKey(module.handle);
+}
+
+std::atomic<const Table *> byFile{nullptr};
+std::atomic<const Table *> byHandle{nullptr};
+std::mutex recording;  // held while a record is added
+
+std::size_t Home(std::uint64_t key, std::size_t capacity) {
+    return static_cast<std::size_t>(key >> 32 ^ key) & (capacity - 1);
+}
+
+// The record in chain whose key is key and that matches.
+template <typename Match>
+const Module *Lookup(const std::atomic<const Table *> &chain, std::uint64_t key, Match matches) {
+    for (const Table *table = chain.load(std::memory_order_acquire); table != nullptr;
+         table = table->older) {
+        const std::size_t mask = table->capacity - 1;
+        for (std::size_t i = Home(key, table->capacity);; i = (i + 1) & mask) {
+            const Module *module = table->slots[i].load(std::memory_order_acquire);
+            if (module == nullptr) break;
+            if (matches(*module)) return module;
         }
     }
-    if (!same) return 0;
-    search->found = true;
-    if (loads == 0) return 1;
-    search->segments = new (std::nothrow) Segment[loads];
-    if (search->segments == nullptr) return 1;
-    for (int i = 0; i < info->dlpi_phnum; ++i) {
-        const auto &header = info->dlpi_phdr[i];
-        if (header.p_type != PT_LOAD || (header.p_flags & PF_X) == 0) continue;
-        search->segments[search->segmentCount++] = {info->dlpi_addr + header.p_vaddr,
-                                                    header.p_memsz};
+    return nullptr;
+}
+
+const Module *ByFile(dev_t device, ino_t inode) {
+    return Lookup(byFile, FileKey(device, inode),
+                  [&](const Module &m) { return m.device == device && m.inode == inode; });
+}
+const Module *ByHandle(const void *handle) {
+    return Lookup(byHandle, HandleKey(handle), [&](const Module &m) { return m.handle == handle; });
+}
+
+// Adds module to chain; under the lock. False when no room can be made.
+bool Insert(std::atomic<const Table *> &chain, const Module *module, KeyOf keyOf) {
+    const Table *newest = chain.load(std::memory_order_relaxed);
+    if (newest == nullptr || 4 * (newest->used + 1) > 3 * newest->capacity) {
+        const std::size_t capacity = newest == nullptr ? FirstCapacity : 2 * newest->capacity;
+        auto *slots = new (std::nothrow) std::atomic<const Module *>[capacity]();
+        auto *grown =
+            slots != nullptr ? new (std::nothrow) Table{capacity, 0, newest, slots} : nullptr;
+        if (grown == nullptr) {
+            delete[] slots;
+            return false;
+        }
+        // Release: a reader that finds the table sees its slots empty.
+        chain.store(grown, std::memory_order_release);
+        newest = grown;
     }
-    return 1;
+    auto *table = const_cast<Table *>(newest);
+    const std::size_t mask = table->capacity - 1;
+    std::size_t i = Home(keyOf(*module), table->capacity);
+    while (table->slots[i].load(std::memory_order_relaxed) != nullptr) i = (i + 1) & mask;
+    ++table->used;
+    // Release: a reader that finds the record sees it whole.
+    table->slots[i].store(module, std::memory_order_release);
+    return true;
 }
 
 bool Holds(const Segment *ranges, int count, std::uintptr_t at, std::uintptr_t size) {
@@ -110,70 +163,68 @@ bool Holds(const Segment *ranges, int count, std::uintptr_t at, std::uintptr_t s
     return false;
 }
 
-// Narrows the executable segments of search to the code sections of the
-// file on readable, those of them that lie in the segments.
-void NarrowToSections(SegmentSearch *search, int readable) {
+// The executable segments narrowed to the file's code sections, those of
+// them that lie in the segments; the segments when the file has no section
+// headers. *ranges is replaced.
+int NarrowToSections(int readable, const ObjectHeaders &headers, std::uintptr_t loadAddress,
+                     Segment **ranges, int count) {
     AddressRange *sections = nullptr;
-    const int count = CodeSections(readable, &sections);
-    if (count < 0) return;
+    const int sectionCount = CodeSections(readable, headers, &sections);
+    if (sectionCount < 0) return count;
     int kept = 0;
-    for (int i = 0; i < count; ++i) {
-        const Segment section{search->object->l_addr + sections[i].start, sections[i].size};
-        if (Holds(search->segments, search->segmentCount, section.start, section.size)) {
-            sections[kept++] = section;
-        }
+    for (int i = 0; i < sectionCount; ++i) {
+        const Segment section{loadAddress + sections[i].start, sections[i].size};
+        if (Holds(*ranges, count, section.start, section.size)) sections[kept++] = section;
     }
-    delete[] search->segments;
-    search->segments = sections;
-    search->segmentCount = kept;
+    delete[] * ranges;
+    *ranges = sections;
+    return kept;
 }
 
 // A new record of the module handle, loaded from file (open for reading on
-// readable), or null when it cannot be made. An object without code loads,
-// and answers no entry point.
-Module *Describe(void *handle, const CheckedFile &file, int readable, const char *loaderName) {
-    SegmentSearch search{nullptr, nullptr, 0, false};
+// readable, with its headers read), or null when it cannot be made. The code
+// is found from the file's program headers and the load address that dlinfo
+// gives, which hold only when the object's dynamic section lies where the
+// headers say. An object without code loads, and answers no entry point.
+Module *Describe(void *handle, const CheckedFile &file, int readable, const ObjectHeaders &headers,
+                 const char *loaderName) {
     link_map *object = nullptr;
     if (dlinfo(handle, RTLD_DI_LINKMAP, &object) != 0 || object == nullptr) return nullptr;
-    search.object = object;
-    dl_iterate_phdr(CollectSegments, &search);
-    if (!search.found || (search.segments == nullptr && search.segmentCount != 0)) return nullptr;
-    NarrowToSections(&search, readable);
-    auto *module = new (std::nothrow) Module{
-        handle, file.device, file.inode, search.segments, search.segmentCount, loaderName, nullptr};
-    if (module == nullptr) delete[] search.segments;
+    Segment *segments = nullptr;
+    int count = ExecutableSegments(headers, object->l_addr, object->l_ld, &segments);
+    if (count < 0) return nullptr;
+    count = NarrowToSections(readable, headers, object->l_addr, &segments, count);
+    auto *module =
+        new (std::nothrow) Module{handle, file.device, file.inode, segments, count, loaderName};
+    if (module == nullptr) delete[] segments;
     return module;
 }
 
 // The record of the module loaded from file, or of handle; null for neither.
-const Module *Find(const Module *from, void *handle, const CheckedFile &file) {
-    for (; from != nullptr; from = from->next) {
-        if (from->handle == handle) return from;
-        if (from->device == file.device && from->inode == file.inode) return from;
+const Module *Find(void *handle, const CheckedFile &file) {
+    if (handle != nullptr) {
+        if (const Module *known = ByHandle(handle)) return known;
     }
-    return nullptr;
+    return ByFile(file.device, file.inode);
 }
 
 // The record of handle: the one made at its first load, or a new one.
-ModuleHandle Recorded(void *handle, const CheckedFile &file, int readable, const char *loaderName) {
-    Module *fresh = nullptr;
-    const Module *head = modules.load(std::memory_order_acquire);
-    for (;;) {
-        if (const Module *known = Find(head, handle, file)) {
-            if (fresh != nullptr) delete[] fresh->segments;
-            delete fresh;
-            return known;
-        }
-        if (fresh == nullptr && (fresh = Describe(handle, file, readable, loaderName)) == nullptr)
-            return nullptr;
-        fresh->next = head;
-        // Release: a thread that reaches the record through the list, or
-        // through a handle published after this, sees it whole.
-        if (modules.compare_exchange_weak(head, fresh, std::memory_order_acq_rel,
-                                          std::memory_order_acquire)) {
-            return fresh;
-        }
+ModuleHandle Recorded(void *handle, const CheckedFile &file, int readable,
+                      const ObjectHeaders &headers, const char *loaderName) {
+    if (const Module *known = Find(handle, file)) return known;
+    Module *fresh = Describe(handle, file, readable, headers, loaderName);
+    if (fresh == nullptr) return nullptr;
+    const std::lock_guard<std::mutex> lock(recording);
+    if (const Module *known = Find(handle, file)) {
+        delete[] fresh->segments;
+        delete fresh;
+        return known;
     }
+    // Inserted by handle last: a record found by its handle is found by its
+    // file too. Without room in both it is kept (a table may hold it
+    // already), but no load answers with it.
+    if (!Insert(byFile, fresh, FileKeyOf) || !Insert(byHandle, fresh, HandleKeyOf)) return nullptr;
+    return fresh;
 }
 
 // Loads a checked file, first the dependencies that its run path finds
@@ -181,19 +232,20 @@ ModuleHandle Recorded(void *handle, const CheckedFile &file, int readable, const
 constexpr int MaxDependencyDepth = 8;
 
 ModuleHandle LoadChecked(const CheckedFile &file, const char *path, int depth) {
-    if (const Module *known = Find(modules.load(std::memory_order_acquire), nullptr, file)) {
-        return known;
-    }
+    if (const Module *known = ByFile(file.device, file.inode)) return known;
     const int readable = ReopenForReading(file);
     if (readable < 0) return nullptr;
-    if (depth < MaxDependencyDepth) {
+    // On the heap: the dependencies' loads nest, each with its headers.
+    const std::unique_ptr<ObjectHeaders> headers(new (std::nothrow) ObjectHeaders);
+    const bool known = headers != nullptr && ReadHeaders(readable, headers.get());
+    if (known && depth < MaxDependencyDepth) {
         char origin[PathRoom];
         const char *slash = std::strrchr(path, '/');
         const int length = slash == nullptr ? 1
                            : slash == path  ? 1
                                             : static_cast<int>(slash - path);
         std::snprintf(origin, sizeof origin, "%.*s", length, slash == nullptr ? "." : path);
-        LoadOriginDependencies(readable, origin, depth,
+        LoadOriginDependencies(readable, *headers, origin, depth,
                                [](const CheckedFile &dependency, const char *at, int level) {
                                    LoadChecked(dependency, at, level);
                                });
@@ -204,8 +256,9 @@ ModuleHandle LoadChecked(const CheckedFile &file, const char *path, int depth) {
     // does on Windows, rather than at the first call into it.
     void *handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
     const char *loaderName = handle != nullptr ? NameAfterItsFile(handle, readable) : nullptr;
-    ModuleHandle module =
-        handle != nullptr ? Recorded(handle, file, readable, loaderName) : nullptr;
+    ModuleHandle module = handle != nullptr && known
+                              ? Recorded(handle, file, readable, *headers, loaderName)
+                              : nullptr;
     close(readable);
     return module;
 }
@@ -272,14 +325,15 @@ ModuleHandle Adopted(void *handle) {
     if (!OpenRegular(object->l_name, &file)) return nullptr;
     ModuleHandle module = nullptr;
     const int readable = ReopenForReading(file);
-    if (readable >= 0) {
+    const std::unique_ptr<ObjectHeaders> headers(new (std::nothrow) ObjectHeaders);
+    if (readable >= 0 && headers != nullptr && ReadHeaders(readable, headers.get())) {
         char name[PathRoom];
         DescriptorName(readable, name);
         if (dlopen(name, RTLD_LAZY | RTLD_NOLOAD) == handle) {
-            module = Recorded(handle, file, readable, nullptr);
+            module = Recorded(handle, file, readable, *headers, nullptr);
         }
-        close(readable);
     }
+    if (readable >= 0) close(readable);
     Close(&file);
     return module;
 }
@@ -296,10 +350,7 @@ ModuleHandle LoadedUnder(const char *name, bool *carried) {
     if (!search.found) return nullptr;
     void *handle = dlopen(name, RTLD_LAZY | RTLD_NOLOAD);
     if (handle == nullptr) return nullptr;
-    for (const Module *known = modules.load(std::memory_order_acquire); known != nullptr;
-         known = known->next) {
-        if (known->handle == handle) return known;
-    }
+    if (const Module *known = ByHandle(handle)) return known;
     return Adopted(handle);
 }
 
@@ -336,10 +387,7 @@ ModuleHandle LoadModule(const char *path) noexcept {
     // opened, nothing reaches the loader.
     struct stat status;
     if (!bare && stat(path, &status) == 0 && S_ISREG(status.st_mode)) {
-        const CheckedFile named{-1, status.st_dev, status.st_ino};
-        if (const Module *known = Find(modules.load(std::memory_order_acquire), nullptr, named)) {
-            return known;
-        }
+        if (const Module *known = ByFile(status.st_dev, status.st_ino)) return known;
     }
     CheckedFile file;
     char found[PathRoom];

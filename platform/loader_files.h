@@ -3,6 +3,7 @@
 #ifndef MORVANT_PLATFORM_LOADER_FILES_H
 #define MORVANT_PLATFORM_LOADER_FILES_H
 
+#include <link.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -35,6 +36,7 @@ int ReopenForReading(const CheckedFile &file) noexcept;
 // True when the file on fd is an ELF object of this process's class, byte
 // order and machine, as the loader's search requires of what it takes.
 bool IsOwnKindOfObject(int fd) noexcept;
+bool IsOwnKindOfObject(const ElfW(Ehdr) & header) noexcept;
 
 // Looks a bare name up as the loader does: the folders that it searches for
 // this library's dlopen (LD_LIBRARY_PATH, run paths, its default folders),

@@ -12,7 +12,6 @@ namespace morvant::platform {
 namespace {
 
 // Bounds on what is read of an object: far beyond any real one.
-constexpr int MaxProgramHeaders = 256;
 constexpr std::size_t MaxDynamicBytes = 1 << 16;
 constexpr std::size_t MaxStringBytes = 1 << 20;
 constexpr int MaxSections = 1 << 12;
@@ -55,14 +54,9 @@ struct Dynamic {
     }
 };
 
-bool ReadDynamic(int fd, Dynamic *dynamic) {
-    ElfW(Ehdr) header;
-    if (!ReadAt(fd, &header, sizeof header, 0) || !IsOwnKindOfObject(fd)) return false;
-    if (header.e_phentsize != sizeof(ElfW(Phdr)) || header.e_phnum > MaxProgramHeaders)
-        return false;
-    ElfW(Phdr) headers[MaxProgramHeaders];
-    const int count = header.e_phnum;
-    if (!ReadAt(fd, headers, count * sizeof(ElfW(Phdr)), header.e_phoff)) return false;
+bool ReadDynamic(int fd, const ObjectHeaders &object, Dynamic *dynamic) {
+    const ElfW(Phdr) *headers = object.programs;
+    const int count = object.programCount;
     const ElfW(Phdr) *segment = nullptr;
     for (int i = 0; i < count; ++i) {
         if (headers[i].p_type == PT_DYNAMIC) segment = &headers[i];
@@ -89,12 +83,62 @@ bool ReadDynamic(int fd, Dynamic *dynamic) {
     return true;
 }
 
+// The first page: the ELF header and, as linkers lay files out, the program
+// headers right after it.
+constexpr std::size_t FirstRead = 4096;
+
 }  // namespace
 
-int CodeSections(int fd, AddressRange **ranges) noexcept {
+bool ReadHeaders(int fd, ObjectHeaders *headers) noexcept {
+    alignas(ElfW(Ehdr)) unsigned char start[FirstRead];
+    const ssize_t got = pread(fd, start, sizeof start, 0);
+    if (got < static_cast<ssize_t>(sizeof(ElfW(Ehdr)))) return false;
+    std::memcpy(&headers->header, start, sizeof headers->header);
+    const ElfW(Ehdr) &header = headers->header;
+    if (!IsOwnKindOfObject(header) || header.e_phentsize != sizeof(ElfW(Phdr)) ||
+        header.e_phnum > MaxProgramHeaders)
+        return false;
+    const std::size_t bytes = header.e_phnum * sizeof(ElfW(Phdr));
+    if (header.e_phoff <= static_cast<std::size_t>(got) &&
+        bytes <= static_cast<std::size_t>(got) - header.e_phoff) {
+        std::memcpy(headers->programs, start + header.e_phoff, bytes);
+    } else if (!ReadAt(fd, headers->programs, bytes, header.e_phoff)) {
+        return false;
+    }
+    headers->programCount = header.e_phnum;
+    return true;
+}
+
+int ExecutableSegments(const ObjectHeaders &headers, std::uintptr_t loadAddress,
+                       const void *dynamic, AddressRange **ranges) noexcept {
     *ranges = nullptr;
-    ElfW(Ehdr) header;
-    if (!ReadAt(fd, &header, sizeof header, 0) || header.e_shoff == 0) return -1;
+    bool same = false;
+    int loads = 0;
+    for (int i = 0; i < headers.programCount; ++i) {
+        const ElfW(Phdr) &h = headers.programs[i];
+        if (h.p_type == PT_LOAD && (h.p_flags & PF_X) != 0) ++loads;
+        if (h.p_type == PT_DYNAMIC) {
+            same = loadAddress + h.p_vaddr == reinterpret_cast<std::uintptr_t>(dynamic);
+        }
+    }
+    if (!same) return -1;
+    if (loads == 0) return 0;
+    auto *segments = new (std::nothrow) AddressRange[loads];
+    if (segments == nullptr) return -1;
+    int count = 0;
+    for (int i = 0; i < headers.programCount; ++i) {
+        const ElfW(Phdr) &h = headers.programs[i];
+        if (h.p_type == PT_LOAD && (h.p_flags & PF_X) != 0)
+            segments[count++] = {loadAddress + h.p_vaddr, h.p_memsz};
+    }
+    *ranges = segments;
+    return count;
+}
+
+int CodeSections(int fd, const ObjectHeaders &headers, AddressRange **ranges) noexcept {
+    *ranges = nullptr;
+    const ElfW(Ehdr) &header = headers.header;
+    if (header.e_shoff == 0) return -1;
     const int count = header.e_shnum;
     if (header.e_shentsize != sizeof(ElfW(Shdr)) || count == 0 || count > MaxSections) return -1;
     auto *sections = new (std::nothrow) ElfW(Shdr)[count];
@@ -118,9 +162,10 @@ int CodeSections(int fd, AddressRange **ranges) noexcept {
     return found;
 }
 
-void LoadOriginDependencies(int fd, const char *origin, int depth, LoadDependency load) noexcept {
+void LoadOriginDependencies(int fd, const ObjectHeaders &headers, const char *origin, int depth,
+                            LoadDependency load) noexcept {
     Dynamic dynamic;
-    if (!ReadDynamic(fd, &dynamic)) return;
+    if (!ReadDynamic(fd, headers, &dynamic)) return;
     // DT_RPATH counts only without DT_RUNPATH; it comes before
     // LD_LIBRARY_PATH, DT_RUNPATH after it.
     const char *runPath = dynamic.Find(DT_RUNPATH);
