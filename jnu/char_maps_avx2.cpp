@@ -150,6 +150,7 @@ MORVANT_AVX2 MORVANT_OUT_OF_LINE MORVANT_KERNEL void Avx2Rest(const In *in, std:
 template <typename In, typename Out, bool (*Fast128)(const In *, Out *), Loop<In, Out> Map>
 MORVANT_AVX2 MORVANT_OUT_OF_LINE MORVANT_KERNEL void Avx2Rest128(const In *in, std::size_t n,
                                                                  Out *out) noexcept {
+    if (n <= blocks::ShortRest * 128) return Map(in, n, out);  // as blocks::RestThenFast
     const std::size_t last = n - 128;
     std::size_t i = 0;
     std::size_t span = 128;

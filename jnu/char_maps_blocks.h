@@ -73,6 +73,8 @@ MORVANT_VECTOR MORVANT_OUT_OF_LINE MORVANT_KERNEL void RestBlocks(const In *in, 
 // about 3 ns in SSE2 on blocks that take 12 ns for 512 units: testing every
 // block, or every 512 units, made such text 1.1-1.9x slower).
 constexpr std::size_t LongestMappedSpan = 16384;
+// Inputs of up to this many fast blocks are mapped whole.
+constexpr std::size_t ShortRest = 8;
 
 // The next span after a refused test.
 constexpr std::size_t LongerSpan(std::size_t span) {
@@ -92,6 +94,10 @@ template <std::size_t Width, std::size_t FastWidth, typename In, typename Out, L
           bool (*Fast)(const In *, Out *)>
 MORVANT_VECTOR MORVANT_OUT_OF_LINE MORVANT_KERNEL void RestThenFast(const In *in, std::size_t n,
                                                                     Out *out) noexcept {
+    // A short input is mapped whole: the refused tests and the calls of a
+    // few spans cost more than its fast blocks would save (256 units with one
+    // unit in eight out of range: 1.2-1.3x as long).
+    if (n <= ShortRest * FastWidth) return Map(in, n, out);
     const std::size_t last = n - FastWidth;
     std::size_t i = 0;
     std::size_t span = FastWidth;
