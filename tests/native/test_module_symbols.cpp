@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,37 @@ TEST(ModuleSymbolsTest, ABareNameAlreadyLoadedIsTheObjectLoaded) {
     EXPECT_EQ(platform::LoadModule("libjvm.so"), jvm) << "recorded once";
 
     EXPECT_EQ(platform::LoadModule("libsame_soname.so"), nullptr) << "a file name, no SONAME";
+    fs::remove_all(dir);
+}
+
+// More libraries than the first tables of the records hold (they grow past
+// 192): each is a module of its own, and each is found again by its path and
+// by a hard link to its file, as the same module, with its own code.
+TEST(ModuleSymbolsTest, EveryOneOfManyLibrariesIsFoundAgain) {
+    char dirName[] = "/tmp/morvant-many-XXXXXX";
+    ASSERT_NE(mkdtemp(dirName), nullptr);
+    const fs::path dir = dirName;
+    constexpr int Copies = 420;
+    std::vector<platform::ModuleHandle> modules;
+    for (int i = 0; i < Copies; ++i) {
+        const fs::path copy = dir / ("libmany" + std::to_string(i) + ".so");
+        fs::copy_file(MORVANT_OWN_SYMBOLS, copy);
+        modules.push_back(platform::LoadModule(copy.c_str()));
+        ASSERT_NE(modules.back(), nullptr) << copy;
+    }
+    for (int i = 0; i < Copies; ++i) {
+        SCOPED_TRACE(i);
+        const fs::path copy = dir / ("libmany" + std::to_string(i) + ".so");
+        const fs::path link = dir / ("liblink" + std::to_string(i) + ".so");
+        fs::create_hard_link(copy, link);
+        EXPECT_EQ(platform::LoadModule(copy.c_str()), modules[i]);
+        EXPECT_EQ(platform::LoadModule(link.c_str()), modules[i]);
+        void *own = platform::FindSymbol(modules[i], "OwnFunction");
+        EXPECT_NE(own, nullptr);
+        if (i > 0) {
+            EXPECT_NE(own, platform::FindSymbol(modules[i - 1], "OwnFunction"));
+        }
+    }
     fs::remove_all(dir);
 }
 
