@@ -52,5 +52,8 @@ foreach(elf IN LISTS elves)
   endif()
 endforeach()
 if(failures)
-  message(FATAL_ERROR "not hardened:\n${failures}")
+  # Printed as it stands (an error's text is wrapped at its width, a long path's line too), for
+  # whoever reads the log and for a test that looks for one line of it.
+  message(STATUS "not hardened:\n${failures}")
+  message(FATAL_ERROR "not hardened (above)")
 endif()
