@@ -172,15 +172,17 @@ inline void Table16Windows1252Neon(const char *in, jchar *out) {
     vst1q_u8(reinterpret_cast<std::uint8_t *>(out + 8), units.val[1]);
 }
 
-constexpr auto NeonNarrowLatin1 =
-    Blocks<16, jchar, char, Pack16Neon<0x100>, RestBlocks<16, jchar, char, Clamp16Neon<0x100>>,
-           ScalarNarrowLatin1>;
-constexpr auto NeonNarrowAscii =
-    Blocks<16, jchar, char, Pack16Neon<0x80>, RestBlocks<16, jchar, char, Clamp16Neon<0x80>>,
-           ScalarNarrowAscii>;
+// From the first block that does not map, spans mapped in blocks and the fast
+// test again (blocks::RestThenFast), as on x86.
+template <unsigned Limit, void (*Map)(const jchar *, char *), Loop<jchar, char> Short>
+constexpr auto NeonNarrow = Blocks<
+    16, jchar, char, Pack16Neon<Limit>,
+    blocks::RestThenFast<16, 16, jchar, char, RestBlocks<16, jchar, char, Map>, Pack16Neon<Limit>>,
+    Short>;
+constexpr auto NeonNarrowLatin1 = NeonNarrow<0x100, Clamp16Neon<0x100>, ScalarNarrowLatin1>;
+constexpr auto NeonNarrowAscii = NeonNarrow<0x80, Clamp16Neon<0x80>, ScalarNarrowAscii>;
 constexpr auto NeonNarrowWindows1252 =
-    Blocks<16, jchar, char, Pack16Neon<0x100>, RestBlocks<16, jchar, char, Patch16Windows1252Neon>,
-           ScalarNarrowWindows1252>;
+    NeonNarrow<0x100, Patch16Windows1252Neon, ScalarNarrowWindows1252>;
 
 // The widenings map every block in one loop, without a test: NEON selects and
 // looks up the bytes of an ASCII or windows-1252 block in fewer instructions
