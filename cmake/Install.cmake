@@ -176,6 +176,4 @@ if(TARGET morvant_player)
   include(cmake/PlayManual.cmake)
 endif()
 
-# The Maven coordinates of the jar: this group, the jar's name, the project's version.
-set(MORVANT_MAVEN_GROUP org.tessaline)
 morvant_install_layout(prefix LIBDIR ${CMAKE_INSTALL_LIBDIR} JNIDIR ${CMAKE_INSTALL_LIBDIR})

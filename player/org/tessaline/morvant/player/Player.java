@@ -1,5 +1,6 @@
 package org.tessaline.morvant.player;
 
+import java.io.File;
 import java.io.IOException;
 import java.io.InputStream;
 import java.io.PrintStream;
@@ -11,6 +12,7 @@ import java.util.ArrayList;
 import java.util.List;
 
 import org.tessaline.ihm.mediaplayer.WVLC.Morvant;
+import org.tessaline.ihm.mediaplayer.WVLC.MorvantLoader;
 
 /**
  * A command-line media player on libmorvant and its engine library.
@@ -139,14 +141,19 @@ public final class Player {
             err.println("morvant-play: cannot load " + library + ": " + e.getMessage());
             return EXIT_SETUP;
         }
-        String engineProblem = Media.localProblem(engine);
-        if (engineProblem == null && Morvant.VLC_LoadLibrary(Path.of(engine).toAbsolutePath().toString()) != 1)
-            engineProblem = loaderMessage(engine);
+        // libmorvant answers 0 with no reason, and an engine's natives -1 when it is no engine:
+        // the loader tells why.
+        String engineProblem = null;
+        if (Morvant.VLC_LoadLibrary(new File(engine).getAbsolutePath()) != 1) {
+            engineProblem = MorvantLoader.engineProblem(engine);
+            if (engineProblem == null) engineProblem = "it loads, but not with every symbol resolved at once (a missing dependency?)";
+        }
+        int object = engineProblem == null ? Morvant.VLC_Create() : 0;
+        if (object == Engine.UNREACHABLE) engineProblem = MorvantLoader.engineProblem(engine);
         if (engineProblem != null) {
             err.println("morvant-play: cannot load the engine library " + engine + ": " + engineProblem);
             return EXIT_SETUP;
         }
-        int object = Morvant.VLC_Create();
         if (object < 0) {
             err.println("morvant-play: cannot create an engine object: " + Engine.describe(object));
             return EXIT_SETUP;
@@ -169,27 +176,6 @@ public final class Player {
             } catch (IllegalStateException shuttingDown) {
                 // the hook is running or has run
             }
-        }
-    }
-
-    /**
-     * Why the engine library does not load, in the loader's own words: libmorvant only answers
-     * 0, so the JVM's loader is asked to load the same file and its message is kept. A file that
-     * is no ELF object at all is told without it (the JVM would add a warning of its own).
-     */
-    private static String loaderMessage(String engine) {
-        byte[] head = new byte[4];
-        try (InputStream in = Files.newInputStream(Path.of(engine))) {
-            if (in.readNBytes(head, 0, 4) < 4 || head[0] != 0x7f || head[1] != 'E' || head[2] != 'L' || head[3] != 'F')
-                return "not a shared library (no ELF header)";
-        } catch (IOException e) {
-            return "cannot be read: " + e.getMessage();
-        }
-        try {
-            System.load(Path.of(engine).toAbsolutePath().toString());
-            return "it loads, but not with every symbol resolved at once (a missing dependency?)";
-        } catch (UnsatisfiedLinkError e) {
-            return e.getMessage();
         }
     }
 

@@ -3,9 +3,12 @@ package org.tessaline.ihm.mediaplayer.WVLC;
 /**
  * Drives a media engine library through libmorvant's natives.
  *
- * <p>Load libmorvant first ({@link MorvantLoader#load()}, or {@code System.loadLibrary("morvant")}
- * or {@code System.load(path)} from a class of this class loader), then call {@link
- * #VLC_LoadLibrary} with the engine library's path. Until a load has succeeded,
+ * <p>The class loads libmorvant when it is first used ({@link MorvantLoader#load()}), unless a
+ * class of its class loader loaded it before ({@code System.loadLibrary("morvant")}, {@code
+ * System.load(path)}); when that fails, its error (every attempt and its reason) comes out of
+ * that first use, and the class stays unusable in its class loader. Call {@link #VLC_LoadLibrary}
+ * with the engine library's path first ({@link MorvantLoader#engineProblem} tells why one does
+ * not load). Until a load has succeeded,
  * every other native answers -1 and does nothing. Each call looks its engine entry point up by
  * name; -1 also means that the engine lacks the entry point. Otherwise the engine's own result
  * comes back unchanged.
@@ -15,6 +18,10 @@ package org.tessaline.ihm.mediaplayer.WVLC;
  * engine may keep them.
  */
 public final class Morvant {
+    static {
+        MorvantLoader.load();
+    }
+
     private Morvant() {}
 
     /**

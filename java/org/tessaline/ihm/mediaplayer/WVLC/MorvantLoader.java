@@ -14,24 +14,29 @@ import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Locale;
 import java.util.Map;
+import org.tessaline.sabrelin.Sabrelin;
 
 /**
- * Loads libmorvant for {@link Morvant} and {@code Sabrelin}: call {@link #load()} once before the
- * first native. It loads into this class's class loader, the one that binds the natives, and tries
- * in this order:
+ * Loads libmorvant for {@link Morvant} and {@code Sabrelin}. Both classes call {@link #load()} when
+ * they are first used (in their static initializers), so an application need not; an explicit
+ * call works as well, and tells where the library came from. It loads into this class's class
+ * loader, the one that binds the natives, and loads nothing when the natives bind already (a
+ * library that this class loader loaded itself: the no-op {@code Sabrelin_init} answers). Else it
+ * tries, in this order:
  *
  * <ol>
  *   <li>the file that the system property {@code morvant.library} names, when it is set (then
  *       nothing else is tried);
- *   <li>{@code System.loadLibrary("morvant")}, for a library on {@code java.library.path} (the
- *       Debian package's);
  *   <li>the library of this platform that the jar carries ({@code morvant-all-platforms.jar}),
- *       unpacked once into a folder named after the version and the file's hash, in the folder
- *       that the system property {@code morvant.unpack.dir} names, else in the user's cache folder
- *       ({@code $XDG_CACHE_HOME/morvant} or {@code ~/.cache/morvant}; on Windows {@code
+ *       before any on {@code java.library.path}, which might be older: unpacked once into a
+ *       folder named after the version and the file's hash, in the folder that the system
+ *       property {@code morvant.unpack.dir} names, else in the user's cache folder ({@code
+ *       $XDG_CACHE_HOME/morvant} or {@code ~/.cache/morvant}; on Windows {@code
  *       %LOCALAPPDATA%\morvant}), else, where that cannot be used, in a new folder of this run
  *       under {@code java.io.tmpdir}. Each folder is checked before a file is created in it: this
- *       user's, and no one else's to write. Later runs reuse the file after checking its hash again.
+ *       user's, and no one else's to write. Later runs reuse the file after checking its hash again;
+ *   <li>{@code System.loadLibrary("morvant")}, for a library on {@code java.library.path} (the
+ *       Debian package's, with {@code morvant.jar}, which carries none).
  * </ol>
  *
  * <p>A class loader after the first that loads the library (an application server's redeploy)
@@ -39,24 +44,54 @@ import java.util.Map;
  * file to one class loader only.
  *
  * <p>When none loads, one {@link UnsatisfiedLinkError} lists each attempt with its reason, the
- * platform detected and the platforms that the jar carries.
+ * platform detected and the platforms that the jar carries, and, where this JVM does not search
+ * Debian's JNI folder, the option that makes it.
  */
 public final class MorvantLoader {
     /** The folder in the jar that holds one sub-folder per platform and their index. */
     static final String NATIVE_FOLDER = "/morvant-native/";
+    /** What {@link #load()} answers when the natives bound before it loaded anything. */
+    public static final String LOADED_BEFORE = "loaded before";
 
-    private static String loadedFrom;
+    private static volatile String loadedFrom;
 
     private MorvantLoader() {}
 
     /**
-     * Loads the library unless this class already did, and returns where it came from: the file's
-     * path, or {@code "java.library.path"} (for a class loader after the first, the same as for the
-     * first: what its copy was made from).
+     * Loads the library unless its natives bind already, and returns where it came from: the
+     * file's path, {@code "java.library.path"} (for a class loader after the first, the same as
+     * for the first: what its copy was made from), or {@link #LOADED_BEFORE} when a library that
+     * this class loader loaded itself binds them.
      *
      * @throws UnsatisfiedLinkError when no attempt loads it
      */
-    public static synchronized String load() {
+    public static String load() {
+        // Whether the natives bind already. The probe's first use runs Sabrelin's initializer,
+        // which calls this method again: that inner call, finding nothing bound, loads, and its
+        // error fails Sabrelin's initializer and comes out here as it stands. Nothing here holds
+        // the lock below while a class initializes: no thread waits on another in a circle.
+        Sabrelin probe = null;
+        try {
+            probe = new Sabrelin();
+        } catch (NoClassDefFoundError earlier) {
+            // Sabrelin's initializer failed before: that class stays unusable, Morvant may not be
+        }
+        if (probe != null) {
+            try {
+                probe.Sabrelin_init();
+                String from = loadedFrom;
+                if (from != null) return from;
+                synchronized (MorvantLoader.class) {
+                    return loadedFrom != null ? loadedFrom : LOADED_BEFORE;
+                }
+            } catch (UnsatisfiedLinkError notBound) {
+                // loaded below
+            }
+        }
+        return loadOnce();
+    }
+
+    private static synchronized String loadOnce() {
         if (loadedFrom != null) return loadedFrom;
         List<String> attempts = new ArrayList<String>();
         String explicit = System.getProperty("morvant.library");
@@ -69,28 +104,43 @@ public final class MorvantLoader {
             } catch (IOException e) {
                 attempts.add(what + ": " + e.getMessage());
             }
-        } else {
-            try {
-                System.loadLibrary("morvant");
-                return loadedFrom = "java.library.path";
-            } catch (UnsatisfiedLinkError e) {
-                String what = "System.loadLibrary(\"morvant\") on java.library.path="
-                              + System.getProperty("java.library.path");
-                if (!inAnotherClassLoader(e)) {
-                    attempts.add(what + ": " + e.getMessage());
-                } else {
-                    String found = onLibraryPath();
-                    if (found == null) {
-                        attempts.add(what + ": " + e.getMessage() + "; its file is not found on the path again");
-                    } else if (loadCopy(found, attempts, what + ", " + found + ", in another class loader")) {
-                        return loadedFrom = "java.library.path";
-                    }
+            throw new UnsatisfiedLinkError(report(attempts));
+        }
+        String fromJar = loadFromJar(attempts);
+        if (fromJar != null) return loadedFrom = fromJar;
+        try {
+            System.loadLibrary("morvant");
+            return loadedFrom = "java.library.path";
+        } catch (UnsatisfiedLinkError e) {
+            String what = "System.loadLibrary(\"morvant\") on java.library.path=" + System.getProperty("java.library.path");
+            if (!inAnotherClassLoader(e)) {
+                attempts.add(what + ": " + e.getMessage());
+            } else {
+                String found = onLibraryPath();
+                if (found == null) {
+                    attempts.add(what + ": " + e.getMessage() + "; its file is not found on the path again");
+                } else if (loadCopy(found, attempts, what + ", " + found + ", in another class loader")) {
+                    return loadedFrom = "java.library.path";
                 }
             }
-            String fromJar = loadFromJar(attempts);
-            if (fromJar != null) return loadedFrom = fromJar;
         }
         throw new UnsatisfiedLinkError(report(attempts));
+    }
+
+    /**
+     * Why the engine library at {@code path} is not one that {@link Morvant#VLC_LoadLibrary} loads
+     * and {@link Morvant}'s natives drive, or null when nothing is found wrong. It looks at the
+     * file (missing, a folder, not a regular file, unreadable) and its header (no shared library
+     * at all), then has the JVM load it ({@code System.load}, into this class's class loader, its
+     * initializers run) for the JVM loader's own message (a missing dependency, another
+     * processor's library), then reads its dynamic symbols: a library that loads but defines none
+     * of the engine's entry points (libvlc itself, say, for which {@code VLC_LoadLibrary} gives 1
+     * and every native -1) is no engine. A library that refers to a symbol that none of its
+     * dependencies defines passes: the JVM resolves symbols when they are first used, {@code
+     * VLC_LoadLibrary} at once, and refuses it.
+     */
+    public static String engineProblem(String path) {
+        return EngineFile.problem(path);
     }
 
     /**
@@ -178,7 +228,10 @@ public final class MorvantLoader {
         }
     }
 
-    /** Unpacks and loads this platform's library from the jar; null, with the reasons added, if not. */
+    /**
+     * Unpacks and loads this platform's library from the jar; null, with the reasons added, if not
+     * (none for a jar without libraries, which tries nothing).
+     */
     private static String loadFromJar(List<String> attempts) {
         String platform = platform();
         Map<String, String[]> carried;
@@ -189,6 +242,7 @@ public final class MorvantLoader {
                          + e.getMessage());
             return null;
         }
+        if (carried.isEmpty()) return null;
         String[] entry = carried.get(platform);
         if (entry == null) {
             attempts.add("the jar's library: this jar carries none for " + platform);
@@ -371,7 +425,38 @@ public final class MorvantLoader {
         } catch (IOException e) {
             s.append("unknown (").append(e.getMessage()).append(")");
         }
+        String jni = debianJniFolder(platform());
+        if (jni != null && !onPath(jni, System.getProperty("java.library.path", ""))) {
+            s.append("\nhint: Debian's package libmorvant-jni puts the library in ").append(jni)
+                .append(new File(jni, System.mapLibraryName("morvant")).exists() ? " (it is there)" : "")
+                .append(", which this JVM does not search; start it with -Djava.library.path=").append(jni);
+        }
         return s.toString();
+    }
+
+    /**
+     * Where Debian's packages put JNI libraries for a Linux platform, /usr/lib/TRIPLET/jni (the
+     * default java.library.path of Debian's JDKs, not of others), or null for another platform.
+     */
+    static String debianJniFolder(String platform) {
+        for (String[] p : DEBIAN_TRIPLETS) {
+            if (p[0].equals(platform)) return "/usr/lib/" + p[1] + "/jni";
+        }
+        return null;
+    }
+
+    /** The Linux platforms and Debian's multiarch triplets for them. */
+    private static final String[][] DEBIAN_TRIPLETS = {
+        {"linux-x86_64", "x86_64-linux-gnu"},       {"linux-x86", "i386-linux-gnu"},
+        {"linux-aarch64", "aarch64-linux-gnu"},     {"linux-s390x", "s390x-linux-gnu"},
+        {"linux-ppc64le", "powerpc64le-linux-gnu"}, {"linux-mips64el", "mips64el-linux-gnuabi64"},
+        {"linux-mipsel", "mipsel-linux-gnu"}};
+
+    private static boolean onPath(String folder, String path) {
+        for (String entry : path.split(File.pathSeparator)) {
+            if (new File(entry).getAbsoluteFile().equals(new File(folder))) return true;
+        }
+        return false;
     }
 
     private static String join(Iterable<String> words) {

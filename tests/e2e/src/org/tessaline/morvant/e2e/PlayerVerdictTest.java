@@ -126,6 +126,7 @@ class PlayerVerdictTest {
             closedPort = s.getLocalPort();
         }
         String refused = "http://127.0.0.1:" + closedPort + "/music/x.ogg";
+        String libvlc = System.getProperty("morvant.libvlc");
         try (PlainServer server = new PlainServer()) {
             String missing = server.url("/music/no-such.ogg");
             ErrorCase[] cases = {
@@ -134,6 +135,10 @@ class PlayerVerdictTest {
                 new ErrorCase("text file as the engine", 3,
                               "cannot load the engine library engine.txt: not a shared library (no ELF header)",
                               "--engine", "engine.txt", "a.wav"),
+                new ErrorCase("libvlc itself as the engine", 3, "cannot load the engine library " + libvlc
+                                  + ": it loads, but it is not an engine library: it defines none of the engine's entry"
+                                  + " points (VLC_Create, VLC_Play and the others that Morvant's natives call)",
+                              "--engine", libvlc, "a.wav"),
                 new ErrorCase("directory", 2, "cannot open folder: is a directory", "folder"),
                 new ErrorCase("FIFO", 2, "cannot open fifo: not a regular file", "fifo"),
                 new ErrorCase("404", 2, "cannot play " + missing + ": HTTP status 404", missing),

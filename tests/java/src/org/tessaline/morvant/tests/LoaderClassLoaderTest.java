@@ -80,7 +80,12 @@ class LoaderClassLoaderTest {
                 return MorvantLibraries.path("morvant.library");
             }
         },
+        /** With the jar without libraries, which takes the one on java.library.path. */
         JAVA_LIBRARY_PATH {
+            String jar() {
+                return ChildJvm.location(org.tessaline.ihm.mediaplayer.WVLC.Morvant.class);
+            }
+
             List<String> jvmArgs() {
                 return List.of("-Djava.library.path=" + Path.of(MorvantLibraries.path("morvant.library")).getParent());
             }
@@ -89,6 +94,10 @@ class LoaderClassLoaderTest {
                 return "java.library.path";
             }
         };
+
+        String jar() {
+            return PlatformJars.platformsJar().toString();
+        }
 
         abstract List<String> jvmArgs();
 
@@ -100,7 +109,7 @@ class LoaderClassLoaderTest {
         List<String> all = new java.util.ArrayList<>(way.jvmArgs());
         all.addAll(jvmArgs);
         return new LoaderRuns(dir).run(TwoLoaders.class, List.of(), List.of(), environment, all,
-                                       PlatformJars.platformsJar().toString(), MorvantLibraries.path("morvant.engine.recording"),
+                                       way.jar(), MorvantLibraries.path("morvant.engine.recording"),
                                        MorvantLibraries.path("morvant.engine.alt"));
     }
 

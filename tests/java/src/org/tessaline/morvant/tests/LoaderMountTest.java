@@ -55,8 +55,8 @@ class LoaderMountTest {
         },
         EVERY_FOLDER_NOEXEC(true, false, false) {
             void check(ChildJvm.Result r, Path dir) {
-                assertNotLoaded(r, "2. the jar's", "in the user's cache folder: the folder " + dir.resolve("cache"),
-                                "3. the jar's", "in a new folder under java.io.tmpdir=" + dir.resolve("tmp")
+                assertNotLoaded(r, "1. the jar's", "in the user's cache folder: the folder " + dir.resolve("cache"),
+                                "2. the jar's", "in a new folder under java.io.tmpdir=" + dir.resolve("tmp")
                                                     + ": the folder " + dir.resolve("tmp") + "/morvant-run-",
                                 "mounted noexec (at " + dir.resolve("tmp") + ")");
             }

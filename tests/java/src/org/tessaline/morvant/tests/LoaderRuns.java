@@ -15,6 +15,7 @@ import java.util.List;
 import java.util.Map;
 import org.tessaline.ihm.mediaplayer.WVLC.Morvant;
 import org.tessaline.ihm.mediaplayer.WVLC.MorvantLoader;
+import org.tessaline.sabrelin.Sabrelin;
 
 /**
  * Child JVMs for MorvantLoader's tests: they see only the test jar and morvant-all-platforms.jar,
@@ -36,11 +37,15 @@ final class LoaderRuns {
     /**
      * A child's main. Its words: {@code arch=A} pretends os.arch A; {@code set=NAME=VALUE} sets a
      * system property (VALUE with {@code \}{@code uXXXX} escapes, which no command line mangles);
-     * {@code unknown-user} makes the loader's source of this process's user unreadable. It loads,
-     * then calls a native through the loaded library.
+     * {@code unknown-user} makes the loader's source of this process's user unreadable; {@code
+     * system-load=FILE} loads FILE with System.load first, as an application may; {@code
+     * first=morvant} or {@code first=sabrelin} makes a native of that class the first use, with no
+     * call of the loader before it. Otherwise it loads through the loader, then calls a native
+     * through the loaded library. An error is printed, then what a second use of Morvant gives.
      */
     static final class Child {
         public static void main(String[] args) throws Exception {
+            String first = "loader";
             for (String a : args) {
                 if (a.startsWith("arch=")) System.setProperty("os.arch", a.substring(5));
                 if (a.startsWith("set=")) {
@@ -53,14 +58,28 @@ final class LoaderRuns {
                     hook.setAccessible(true);
                     hook.set(null, "/nonexistent/proc/self");
                 }
+                if (a.startsWith("system-load=")) System.load(a.substring("system-load=".length()));
+                if (a.startsWith("first=")) first = a.substring("first=".length());
             }
             try {
+                if (first.equals("morvant")) {
+                    System.out.println("VLC_Create " + Morvant.VLC_Create());
+                } else if (first.equals("sabrelin")) {
+                    new Sabrelin().Sabrelin_init();
+                    System.out.println("Sabrelin_init");
+                }
                 System.out.println("loaded " + MorvantLoader.load());
             } catch (UnsatisfiedLinkError e) {
                 System.out.println("error " + e.getMessage());
+                try {
+                    Morvant.VLC_Create();
+                    System.out.println("then no error");
+                } catch (Throwable again) {
+                    System.out.println("then " + again.getClass().getName());
+                }
                 System.exit(EXIT_NOT_LOADED);
             }
-            System.out.println("VLC_Create " + Morvant.VLC_Create());
+            if (first.equals("loader")) System.out.println("VLC_Create " + Morvant.VLC_Create());
         }
 
         static String unescape(String s) {

@@ -9,6 +9,7 @@ import static org.tessaline.morvant.tests.LoaderRuns.assertLoadedFromAFolderOfTh
 import static org.tessaline.morvant.tests.LoaderRuns.assertNotLoaded;
 import static org.tessaline.morvant.tests.LoaderRuns.unpacked;
 
+import java.io.File;
 import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -22,13 +23,17 @@ import java.util.concurrent.Callable;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.Future;
+import java.util.regex.Matcher;
+import java.util.regex.Pattern;
 import java.util.stream.Stream;
+import org.junit.jupiter.api.Assumptions;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Tag;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.EnumSource;
+import org.tessaline.ihm.mediaplayer.WVLC.Morvant;
 import org.tessaline.ihm.mediaplayer.WVLC.MorvantLoader;
 
 /**
@@ -113,21 +118,72 @@ class LoaderTest {
         assertFalse(r.output().contains("2. "), "no other attempt after an explicit file:\n" + r.report());
     }
 
+    /**
+     * The jar's own library comes before one on java.library.path, which might be older; the jar
+     * without libraries (morvant.jar) takes the one on java.library.path.
+     */
     @Test
-    void aLibraryOnJavaLibraryPathComesBeforeTheJar() throws Exception {
+    void theJarsLibraryComesBeforeJavaLibraryPathWhichTheThinJarUses() throws Exception {
         Path libraryDir = Path.of(MorvantLibraries.path("morvant.library")).getParent();
-        assertLoaded(runs.run(List.of("-Djava.library.path=" + libraryDir)), "java.library.path");
-        assertFalse(Files.exists(dir.resolve("cache")), "nothing unpacked");
+        List<String> path = List.of("-Djava.library.path=" + libraryDir);
+        assertLoaded(runs.run(path), runs.cached().toString());
+        String thinJar = ChildJvm.location(Morvant.class);
+        ChildJvm.Result r = runs.run(LoaderRuns.Child.class, List.of(thinJar), List.of(), Map.of(), path);
+        assertLoaded(r, "java.library.path");
+        // No index: nothing tried but java.library.path, and the report says why.
+        r = runs.run(LoaderRuns.Child.class, List.of(thinJar), List.of(), Map.of(), List.of());
+        assertNotLoaded(r, "1. System.loadLibrary(\"morvant\") on java.library.path=",
+                        "platforms in the jar: none (a jar without libraries)");
+        assertFalse(r.output().contains("2. "), r.report());
     }
 
+    /**
+     * Morvant and Sabrelin load the library on their first use, with no call of the loader
+     * before; a library that the application loaded itself binds their natives, and no other is
+     * loaded beside it in its class loader (which the JVM would bind instead, as it lists them).
+     */
     @Test
-    void aPlatformTheJarLacksIsNamedWithThoseItCarries() throws Exception {
-        ChildJvm.Result r = runs.run(List.of(), "arch=sparcv9");
-        String detected = MorvantLoader.platform(System.getProperty("os.name"), "sparcv9");
-        assertNotLoaded(r, "libmorvant could not be loaded; tried:", "1. System.loadLibrary(\"morvant\") on java.library.path=",
-                        "2. the jar's library: this jar carries none for " + detected,
-                        "platform detected: " + detected + " (os.name=" + System.getProperty("os.name") + ", os.arch=sparcv9)",
-                        "platforms in the jar: " + MorvantLoader.platform());
+    void theClassesLoadTheLibraryOnFirstUseUnlessItBindsAlready() throws Exception {
+        Path file = runs.cached();
+        assertEquals(List.of("VLC_Create -1", "loaded " + file), runs.run(List.of(), "first=morvant").lines());
+        assertEquals(List.of("Sabrelin_init", "loaded " + file), runs.run(List.of(), "first=sabrelin").lines());
+        Files.delete(file);
+        String library = MorvantLibraries.path("morvant.library");
+        for (String first : new String[] {"first=morvant", "first=sabrelin", "first=loader"}) {
+            ChildJvm.Result r = runs.run(List.of(), "system-load=" + library, first);
+            assertEquals(0, r.exitCode(), r.report());
+            assertTrue(r.lines().contains("loaded " + MorvantLoader.LOADED_BEFORE), r.report());
+            assertFalse(Files.exists(file), "no second copy unpacked:\n" + r.report());
+        }
+    }
+
+    /**
+     * A first use when nothing loads fails with the loader's whole report, never a bare
+     * UnsatisfiedLinkError; the class stays unusable in its class loader after it.
+     */
+    @Test
+    void aFirstUseThatCannotLoadGivesTheReport() throws Exception {
+        ChildJvm.Result r = runs.run(List.of(), "arch=sparcv9", "first=morvant");
+        assertNotLoaded(r, "error libmorvant could not be loaded; tried:", "then java.lang.NoClassDefFoundError");
+    }
+
+    /** An error on a JVM that does not search Debian's JNI folder names the option that makes it. */
+    @Test
+    void theErrorNamesDebiansJniFolderWhereTheJvmDoesNotSearchIt() throws Exception {
+        Assumptions.assumeFalse(MorvantLoader.platform().equals("linux-arm"),
+                                "linux-arm stands for armhf and armel, whose folders differ: no hint yet; skipped");
+        String thinJar = ChildJvm.location(Morvant.class);
+        ChildJvm.Result r = runs.run(LoaderRuns.Child.class, List.of(thinJar), List.of(), Map.of(), List.of());
+        Matcher hint = Pattern.compile("hint: Debian's package libmorvant-jni puts the library in (/usr/lib/[^/ ]+-linux-gnu[a-z0-9]*/jni)"
+                                       + "( \\(it is there\\))?, which this JVM does not search; start it with"
+                                       + " -Djava.library.path=(\\S+)").matcher(r.output());
+        assertEquals(LoaderRuns.EXIT_NOT_LOADED, r.exitCode(), r.report());
+        assertTrue(hint.find(), r.report());
+        assertEquals(hint.group(1), hint.group(3), r.report());
+        String path = hint.group(1) + File.pathSeparator + dir.resolve("empty");
+        r = runs.run(LoaderRuns.Child.class, List.of(thinJar), List.of(), Map.of(), List.of("-Djava.library.path=" + path));
+        assertEquals(LoaderRuns.EXIT_NOT_LOADED, r.exitCode(), r.report());
+        assertFalse(r.output().contains("hint:"), r.report());
     }
 
     @Test
@@ -340,10 +396,10 @@ class LoaderTest {
         Path folder = unusable.make(dir);
         ChildJvm.Result r = runs.run(List.of(), Map.of("LC_ALL", "C"), List.of(), "set=morvant.unpack.dir=" + folder);
         // The child's output is ASCII there.
-        assertNotLoaded(r, "2. the jar's /morvant-native/", " in the folder of the property morvant.unpack.dir: ",
+        assertNotLoaded(r, "1. the jar's /morvant-native/", " in the folder of the property morvant.unpack.dir: ",
                         folder.toString().replace("\\u00e9", "?"), String.format(unusable.reason, dir),
                         "set the system property morvant.unpack.dir");
-        assertFalse(r.output().contains("3. "), "no folder of the run for an explicit folder:\n" + r.report());
+        assertFalse(r.output().contains("a new folder under java.io.tmpdir"), "no folder of the run for an explicit folder:\n" + r.report());
         try (Stream<Path> s = Files.list(dir.resolve("tmp"))) {
             assertEquals(List.of(), s.toList(), "nothing in java.io.tmpdir");
         }
@@ -354,9 +410,9 @@ class LoaderTest {
         Path regular = Files.writeString(dir.resolve("regular"), "a file, not a folder");
         ChildJvm.Result r = runs.run(List.of(), Map.of("XDG_CACHE_HOME", regular.resolve("cache").toString()),
                                      List.of("-Djava.io.tmpdir=" + regular.resolve("tmp")));
-        assertNotLoaded(r, "2. the jar's /morvant-native/", "in the user's cache folder: ",
+        assertNotLoaded(r, "1. the jar's /morvant-native/", "in the user's cache folder: ",
                         "cannot create the folder " + regular.resolve("cache"),
-                        "3. the jar's /morvant-native/", "in a new folder under java.io.tmpdir=" + regular.resolve("tmp"),
+                        "2. the jar's /morvant-native/", "in a new folder under java.io.tmpdir=" + regular.resolve("tmp"),
                         "set the system property morvant.unpack.dir to a folder of your own");
 
         Path own = Files.createDirectories(dir.resolve("own"));
