@@ -19,14 +19,14 @@ set(pomMore "\n    With libmorvant for each platform that the jar carries (morva
 set(pom ${PROJECT_BINARY_DIR}/maven/${artifact}-${pomVersion}.pom)
 configure_file(packaging/morvant.pom.in ${pom} @ONLY)
 set(artifactDir ${MORVANT_MAVEN_REPOSITORY}/${groupPath}/${artifact}/${pomVersion})
-add_custom_command(OUTPUT ${artifactDir}/${artifact}-${pomVersion}.jar
+# After the jar's own target, whenever it builds: a rule of its own for the jar's file would
+# make the jar twice at once.
+add_custom_command(TARGET morvant_platforms_jar POST_BUILD
   COMMAND ${CMAKE_COMMAND} -DJAR=${MORVANT_PLATFORMS_JAR} -DPOM=${pom}
           -DOUTPUT=${artifactDir}/${artifact}-${pomVersion}
           -P ${PROJECT_SOURCE_DIR}/cmake/maven_artifact.cmake
-  DEPENDS ${MORVANT_PLATFORMS_JAR} ${pom} ${PROJECT_SOURCE_DIR}/cmake/maven_artifact.cmake
   COMMENT "Writing the Maven repository of morvant-all-platforms.jar"
   VERBATIM)
-add_custom_target(morvant_maven_repository ALL DEPENDS ${artifactDir}/${artifact}-${pomVersion}.jar)
 unset(artifact)
 unset(groupPath)
 unset(pomVersion)
