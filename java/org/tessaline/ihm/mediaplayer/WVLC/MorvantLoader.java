@@ -450,7 +450,8 @@ public final class MorvantLoader {
         {"linux-x86_64", "x86_64-linux-gnu"},       {"linux-x86", "i386-linux-gnu"},
         {"linux-aarch64", "aarch64-linux-gnu"},     {"linux-s390x", "s390x-linux-gnu"},
         {"linux-ppc64le", "powerpc64le-linux-gnu"}, {"linux-mips64el", "mips64el-linux-gnuabi64"},
-        {"linux-mipsel", "mipsel-linux-gnu"}};
+        {"linux-mipsel", "mipsel-linux-gnu"},       {"linux-armhf", "arm-linux-gnueabihf"},
+        {"linux-armel", "arm-linux-gnueabi"}};
 
     private static boolean onPath(String folder, String path) {
         for (String entry : path.split(File.pathSeparator)) {
