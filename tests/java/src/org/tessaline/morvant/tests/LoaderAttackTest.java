@@ -123,24 +123,51 @@ class LoaderAttackTest {
         }
     }
 
-    /** A local user, made with useradd and removed with userdel. */
+    /**
+     * A local user, made with useradd and removed with userdel. Its comment names the test's
+     * process (pid and start time): a user left by a run that was killed is removed by the next.
+     */
     record LocalUser(String name, int uid, int gid) implements AutoCloseable {
+        static final String MARK = "morvant loader test ";
+
         static LocalUser create() throws IOException, InterruptedException {
+            removeLeftovers();
             String name = String.format("mvt-%08x", new SecureRandom().nextInt());
+            ProcessHandle self = ProcessHandle.current();
+            String comment = MARK + self.pid() + " " + self.info().startInstant().map(Instant::toEpochMilli).orElse(0L);
             // Several test runs may add users at once: useradd then finds the files locked.
-            for (int attempt = 0;; attempt++) {
-                String failure = failure("useradd", "--system", "--user-group", "--no-create-home", "--home-dir",
-                                         "/nonexistent", "--shell", "/usr/sbin/nologin", name);
-                if (failure == null) break;
-                if (attempt == 20) throw new IOException("useradd " + name + ": " + failure);
-                Thread.sleep(250);
-            }
+            retry("useradd", "--system", "--user-group", "--no-create-home", "--home-dir", "/nonexistent", "--shell",
+                  "/usr/sbin/nologin", "--comment", comment, name);
             return new LocalUser(name, Integer.parseInt(output("id", "-u", name)), Integer.parseInt(output("id", "-g", name)));
         }
 
         @Override
         public void close() throws IOException, InterruptedException {
-            for (int attempt = 0; attempt < 20 && failure("userdel", name) != null; attempt++) Thread.sleep(250);
+            retry("userdel", name);
+        }
+
+        /** Removes the users of earlier runs whose process is gone. */
+        static void removeLeftovers() throws IOException, InterruptedException {
+            for (String line : output("getent", "passwd").split("\n")) {
+                String[] fields = line.split(":");
+                if (fields.length < 5 || !fields[0].startsWith("mvt-") || !fields[4].startsWith(MARK)) continue;
+                String[] owner = fields[4].substring(MARK.length()).split(" ");
+                boolean alive = ProcessHandle.of(Long.parseLong(owner[0]))
+                    .flatMap(h -> h.info().startInstant())
+                    .map(start -> start.toEpochMilli() == Long.parseLong(owner[1]))
+                    .orElse(false);
+                if (!alive) retry("userdel", fields[0]);
+            }
+        }
+
+        /** Runs the command until it succeeds (another run may hold the files' lock), for up to a minute. */
+        static void retry(String... words) throws IOException, InterruptedException {
+            String failure = null;
+            for (int attempt = 0; attempt < 120; attempt++) {
+                if ((failure = failure(words)) == null) return;
+                Thread.sleep(500);
+            }
+            throw new IOException(String.join(" ", words) + ": " + failure);
         }
     }
 
