@@ -171,15 +171,25 @@ class LoaderAttackTest {
         }
     }
 
+    /**
+     * A system tool's process: without the sanitizer runtime that a sanitizer pass preloads into
+     * the test's JVM (the tool would report the tool's own leaks and fail).
+     */
+    static ProcessBuilder tool(String... words) {
+        ProcessBuilder builder = new ProcessBuilder(words).redirectErrorStream(true);
+        builder.environment().remove("LD_PRELOAD");
+        return builder;
+    }
+
     /** What the command said when it failed; null when it succeeded. */
     static String failure(String... words) throws IOException, InterruptedException {
-        Process p = new ProcessBuilder(words).redirectErrorStream(true).start();
+        Process p = tool(words).start();
         String text = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
         return p.waitFor() == 0 ? null : "exit " + p.exitValue() + ": " + text;
     }
 
     static String output(String... words) throws IOException, InterruptedException {
-        Process p = new ProcessBuilder(words).redirectErrorStream(true).start();
+        Process p = tool(words).start();
         String text = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8).trim();
         if (p.waitFor() != 0) throw new IOException(String.join(" ", words) + ": " + text);
         return text;
