@@ -62,8 +62,15 @@ elseif(STEP STREQUAL "test")
     file(MAKE_DIRECTORY ${TMPFS}/tmp)
     set(ENV{TMPDIR} ${TMPFS}/tmp)
   endif()
-  run("the suite in ${TREE}"
-    ${CMAKE_CTEST_COMMAND} --test-dir ${TREE} -j ${JOBS} --output-on-failure ${filter})
+  execute_process(
+    COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${TREE} -j ${JOBS} --output-on-failure ${filter}
+    RESULT_VARIABLE status)
+  if(TMPFS)
+    file(REMOVE_RECURSE ${TMPFS})  # memory, not disk
+  endif()
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the suite in ${TREE} failed (${status})")
+  endif()
 else()
   message(FATAL_ERROR "STEP must be build or test")
 endif()
