@@ -42,7 +42,8 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/morvantConfigVersion.cmak
 #                        LIBDIR <dir> JNIDIR <dir> [PREFIX <abs>] [JAVA_HOME <jdk>])
 # Installs everything into components <p>jni (the library), <p>java (the jar
 # and its POM), <p>development (headers, CMake package, pkg-config file),
-# <p>engine (the adapter) and <p>player (the player's jar and its command).
+# <p>engine (the adapter), <p>player (the player's jar and its command) and
+# <p>window (the player window's JNI library, its desktop entry and icon).
 # LIBDIR takes the pkg-config and CMake files and the adapter's directory
 # morvant/, JNIDIR the library. PREFIX
 # is the one prefix the layout is for (written into the pkg-config file);
@@ -62,6 +63,7 @@ function(morvant_install_layout name)
   set(engine COMPONENT ${arg_COMPONENT_PREFIX}engine ${exclude})
   set(development COMPONENT ${arg_COMPONENT_PREFIX}development ${exclude})
   set(player COMPONENT ${arg_COMPONENT_PREFIX}player ${exclude})
+  set(window COMPONENT ${arg_COMPONENT_PREFIX}window ${exclude})
   set(out ${PROJECT_BINARY_DIR}/install/${name})
   set(cmakedir ${arg_LIBDIR}/cmake/morvant)
   set(pcdir ${arg_LIBDIR}/pkgconfig)
@@ -162,11 +164,20 @@ function(morvant_install_layout name)
   set(launcherJar ${MORVANT_INSTALL_JARDIR}/${jarName})
   set(launcherLibrary ${arg_JNIDIR}/$<TARGET_FILE_NAME:morvant>)
   set(launcherEngine ${engineDir}/$<TARGET_FILE_NAME:morvant-engine>)
+  # The window's library, beside the engine; the command names it whether it is there or not.
+  set(launcherWindow ${engineDir}/libmorvant-player-window.so)
   configure_file(packaging/morvant-play.in ${out}/morvant-play.in @ONLY)
   file(GENERATE OUTPUT ${out}/morvant-play INPUT ${out}/morvant-play.in)
   install(TARGETS morvant-engine LIBRARY DESTINATION ${engineDir} ${engine})
   install(FILES ${playerJar} DESTINATION ${playerJarDir} ${player})
   install(PROGRAMS ${out}/morvant-play DESTINATION ${CMAKE_INSTALL_BINDIR} ${player})
+  if(TARGET morvant_player_window)
+    install(TARGETS morvant_player_window LIBRARY DESTINATION ${engineDir} ${window})
+    install(FILES packaging/morvant-player.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
+            ${window})
+    install(FILES packaging/morvant-player.svg
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps ${window})
+  endif()
   if(COMMAND morvant_play_manual)
     morvant_play_manual(${name} ${out} "${arg_PREFIX}" ${player})
   endif()

@@ -8,6 +8,8 @@
 #            libmorvant-dev         headers, pkg-config file, CMake package
 #            libmorvant-engine-vlc  the adapter in /usr/lib/<triplet>/morvant
 #            morvant-player         /usr/bin/morvant-play, its jar in /usr/share/morvant-player
+#            morvant-player-window  the window's JNI library beside the engine, a desktop
+#                                   entry and an icon (morvant-play --window)
 #            libmorvant             (all) transitional: the 1.0.0 package of the library and
 #                                   the jar, now empty, depending on the two that took them
 #   Windows: a zip of the installed prefix (bin/, lib/, include/morvant/, the CMake package),
@@ -155,6 +157,17 @@ default-jre-headless (>= 2:1.17) | java17-runtime-headless"
 engine library on libvlc 3, with a progress bar. Without media it plays a
 generated tone. It plays headless by default, and on the sound card and the
 display with --real-output.")
+  if(TARGET morvant_player_window)
+    morvant_debian_package(window morvant-player-window SECTION video
+      DEPENDS "morvant-player (= ${PROJECT_VERSION}), default-jre (>= 2:1.17) | java17-runtime, \
+vlc-plugin-video-output"
+      SUMMARY "media player window on libmorvant and libvlc"
+      DESCRIPTION "morvant-play --window plays files and URLs in a window: the video in the
+window, with play and pause, stop, previous and next, a seek bar, volume and
+mute, full screen and the playlist. This package holds its JNI library (over
+the JDK's AWT native interface), a desktop entry for audio and video files and
+its icon.")
+  endif()
 endif()
 # The 1.0.0 package of the library and the jar: on an upgrade, apt takes this one and with it
 # the packages it was split into; lintian knows it as transitional by "transitional package".

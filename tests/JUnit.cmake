@@ -1,6 +1,6 @@
 # morvant_add_junit_test(NAME name [NEWER_JDK] [TAGS tag...] [EXCLUDE_TAGS tag...]
 #                        [ENCODING value|UNSET] [JVM_ARGS arg...] [CLASSPATH path...]
-#                        [SELECT launcher-selector...])
+#                        [SELECT launcher-selector...] [WRAPPER command...])
 #
 # One CTest test: a fresh JVM under -Xcheck:jni running the JUnit console
 # launcher on the test jar (every test class in it unless SELECT says
@@ -14,6 +14,7 @@
 #   morvant.test.host.java (the java of this host, whatever the tree's processor),
 # the project's version as morvant.test.version and the os.arch its JVM must
 # have as morvant.test.os.arch.
+# WRAPPER: a command that runs the test's command line (a display of its own).
 # NEWER_JDK: the same run again as newer_jdk.<name> on MORVANT_NEWER_JDK's
 # java with --enable-native-access=ALL-UNNAMED, where the restricted-method
 # warning fails it too (host trees without a sanitizer only).
@@ -25,7 +26,7 @@ find_file(MORVANT_JUNIT_CONSOLE junit-platform-console-standalone.jar PATHS /usr
           REQUIRED)
 
 function(morvant_add_junit_test)
-  cmake_parse_arguments(T "NEWER_JDK" "NAME;ENCODING" "TAGS;EXCLUDE_TAGS;JVM_ARGS;CLASSPATH;SELECT"
+  cmake_parse_arguments(T "NEWER_JDK" "NAME;ENCODING" "TAGS;EXCLUDE_TAGS;JVM_ARGS;CLASSPATH;SELECT;WRAPPER"
                         ${ARGN})
   # The os.arch of the JVM that the tree's libraries are built for.
   if(CMAKE_SYSTEM_PROCESSOR MATCHES "^i.86$")
@@ -80,7 +81,7 @@ function(morvant_add_junit_test)
   set(console -jar ${MORVANT_JUNIT_CONSOLE} --disable-banner --details=tree --fail-if-no-tests
       --class-path ${classpath} ${selectors} ${filters})
   add_test(NAME ${T_NAME}
-    COMMAND ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/java/run_junit.sh ${java} ${jvm_args} ${console})
+    COMMAND ${T_WRAPPER} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/java/run_junit.sh ${java} ${jvm_args} ${console})
   # An emulated JVM (qemu-aarch64) runs a group several times slower; on two cores
   # the windows-1252 reliability group needs more than 300 s there.
   set(timeout 300)
@@ -90,7 +91,7 @@ function(morvant_add_junit_test)
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${timeout})
   if(T_NEWER_JDK AND MORVANT_NEWER_JDK AND NOT MORVANT_TARGET_LAUNCHER_SCRIPT AND NOT MORVANT_SANITIZE)
     add_test(NAME newer_jdk.${T_NAME}
-      COMMAND ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/java/run_junit.sh ${MORVANT_NEWER_JDK}/bin/java
+      COMMAND ${T_WRAPPER} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/java/run_junit.sh ${MORVANT_NEWER_JDK}/bin/java
               --enable-native-access=ALL-UNNAMED ${jvm_args} ${console})
     set_tests_properties(newer_jdk.${T_NAME} PROPERTIES TIMEOUT 300)
   endif()

@@ -1,6 +1,6 @@
 # Fails when a C or C++ file of the tree differs from what .clang-format asks.
 #   cmake -DSOURCE_DIR=<repo> -DCLANG_FORMAT=<clang-format-14> -P check_format.cmake
-set(dirs include bridge jnu platform imagesender adapter tests bench cmake)
+set(dirs include bridge jnu platform imagesender adapter player tests bench cmake)
 set(files)
 foreach(dir IN LISTS dirs)
   file(GLOB_RECURSE found ${SOURCE_DIR}/${dir}/*.c ${SOURCE_DIR}/${dir}/*.cpp ${SOURCE_DIR}/${dir}/*.h)

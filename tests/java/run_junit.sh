@@ -14,7 +14,18 @@ else
 fi
 status=$?
 cat "$log"
-if grep -E "WARNING in native method|FATAL ERROR in native method|WARNING: JNI local refs|WARNING: A restricted method" "$log" > /dev/null; then
+# MORVANT_JNI_WARNING_ALLOWED: a pattern for the first frame of the JDK's own natives whose
+# CheckJNI warnings are the JDK's, not the code under test's (the window tests: AWT's fonts).
+if [ -n "${MORVANT_JNI_WARNING_ALLOWED:-}" ]; then
+    awk -v allowed="$MORVANT_JNI_WARNING_ALLOWED" '
+        /WARNING in native method/ { warning = 1; next }
+        warning { warning = 0; if ($0 ~ allowed) next; print "unexpected" }
+        /FATAL ERROR in native method|WARNING: JNI local refs|WARNING: A restricted method/ { print "unexpected" }
+    ' "$log" | grep -q unexpected
+else
+    grep -E "WARNING in native method|FATAL ERROR in native method|WARNING: JNI local refs|WARNING: A restricted method" "$log" > /dev/null
+fi
+if [ $? = 0 ]; then
     echo "run_junit: JNI or native-access warnings above fail this run" >&2
     exit 1
 fi

@@ -26,7 +26,7 @@ set(root ${WORK_DIR}/root)
 file(GLOB debs ${WORK_DIR}/*.deb)
 
 # read_lists(<file>): the packages of a list of package files (sections [name] or [name all],
-# one file a line, @triplet@, @version@, @config@ and @manual@ as in debian_contents.txt) into
+# one file a line, @triplet@, @version@, @config@, @manual@ and @window@ as in debian_contents.txt) into
 # packages, expected_<name> and arch_<name> (host_arch or all).
 macro(read_lists list_file)
   file(STRINGS ${list_file} lines)
@@ -35,10 +35,11 @@ macro(read_lists list_file)
     string(REPLACE "@triplet@" "${TRIPLET}" line "${line}")
     string(REPLACE "@version@" "${VERSION}" line "${line}")
     string(REPLACE "@config@" "${CONFIG}" line "${line}")
-    if(line MATCHES "^#" OR (line MATCHES "^@manual@" AND NOT MANUAL))
+    if(line MATCHES "^#" OR (line MATCHES "^@manual@" AND NOT MANUAL)
+       OR (line MATCHES "^@window@" AND NOT WINDOW))
       continue()
     endif()
-    string(REGEX REPLACE "^@manual@" "" line "${line}")
+    string(REGEX REPLACE "^@(manual|window)@" "" line "${line}")
     if(line MATCHES "^\\[([^] ]+)( all)?\\]$")
       set(package ${CMAKE_MATCH_1})
       list(APPEND packages ${package})

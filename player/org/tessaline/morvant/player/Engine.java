@@ -58,6 +58,15 @@ public final class Engine {
     };
 
     /**
+     * The headless options that hold only without video, left out when a window shows it: no
+     * video output, and the small read-ahead, which leaves the video decoder no time (its
+     * frames came late and were dropped: 19 of 25 a second were shown).
+     */
+    public static final String[] NO_VIDEO_OPTIONS = {
+        "--vout=dummy", "--no-video", "--file-caching=20", "--network-caching=20"
+    };
+
+    /**
      * The socket error of the "socket-error" variable (an errno of Linux, where the adapter
      * runs), in words; the number alone for the rarer ones.
      */

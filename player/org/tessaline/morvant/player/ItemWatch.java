@@ -15,6 +15,12 @@ final class ItemWatch {
     /** How long playback may make no progress (nor start) before the player gives up. */
     static final long STALL_MS = 10_000;
     static final long POLL_MS = 20;
+    /**
+     * The window's poll: its controls show the time themselves, and each wake-up is a part of
+     * the JVM's share of playing (at 20 ms, as much processor time as libvlc playing a 320x240
+     * video). Requests from the window interrupt the wait.
+     */
+    static final long WINDOW_POLL_MS = 500;
     static final int BAR_WIDTH = 30;
 
     /** How the item ended; {@code reason} says why it failed. */
@@ -27,6 +33,7 @@ final class ItemWatch {
     private final int object;
     private final int index;
     private final int count;
+    private final long pollMs;
 
     private String lastLine = "";
     private int shownMs;       // the time shown, never lower than before
@@ -35,6 +42,11 @@ final class ItemWatch {
     private long playedNanos;  // time in the playing state, for a length never given
 
     ItemWatch(PrintStream out, boolean terminal, int object, int index, int count) {
+        this(out, terminal, object, index, count, POLL_MS);
+    }
+
+    ItemWatch(PrintStream out, boolean terminal, int object, int index, int count, long pollMs) {
+        this.pollMs = pollMs;
         this.out = out;
         this.terminal = terminal;
         this.object = object;
@@ -63,11 +75,11 @@ final class ItemWatch {
                 Morvant.VLC_Stop(object);
                 return end(Outcome.Kind.OUTPUT_FAILED, (outputError & Engine.OUTPUT_AUDIO) != 0
                            ? "the sound output did not start: no sound device could be opened"
-                           : "the video output did not start: no display could be opened");
+                           : "the video output did not start: no display could be opened, or its window cannot be drawn into");
             }
             if (state == Engine.STATE_ERROR) return end(Outcome.Kind.FAILED, failure());
             if (length > 0) lengthMs = length;
-            if (playing == 0) {
+            if (playing == 0 && state != Engine.STATE_PAUSED) {
                 if (Thread.currentThread().isInterrupted()) return end(Outcome.Kind.INTERRUPTED, "interrupted");
                 if (state != Engine.STATE_ENDED) return end(Outcome.Kind.FAILED, "stopped before its end");
                 finish(volume);
@@ -87,7 +99,7 @@ final class ItemWatch {
                 return end(Outcome.Kind.STALLED, "playback made no progress for " + STALL_MS / 1000 + " s");
             }
             try {
-                Thread.sleep(POLL_MS);
+                Thread.sleep(pollMs);
             } catch (InterruptedException e) {
                 Thread.currentThread().interrupt();
                 Morvant.VLC_Stop(object);

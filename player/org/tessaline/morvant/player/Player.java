@@ -18,7 +18,7 @@ import org.tessaline.ihm.mediaplayer.WVLC.MorvantLoader;
  * A command-line media player on libmorvant and its engine library.
  *
  * <pre>
- *   morvant-play [--real-output] [--volume N] [--verbose] [--library PATH] [--engine PATH] [MEDIA...]
+ *   morvant-play [--real-output] [--window] [--volume N] [--verbose] [--library PATH] [--engine PATH] [MEDIA...]
  * </pre>
  *
  * <p>It drives the engine through {@link Morvant}'s natives only: it loads the engine library,
@@ -45,11 +45,13 @@ public final class Player {
     /** The JVM's own status when Ctrl-C (SIGINT) ends it: 128 + 2, as a shell reports it. */
     static final int EXIT_INTERRUPTED = 130;
 
-    private final PrintStream out;
-    private final PrintStream err;
+    final PrintStream out;
+    final PrintStream err;
     private final boolean terminal;
+    private boolean window;
+    private String windowLibrary = System.getProperty("morvant.player.window");
 
-    private Player(PrintStream out, PrintStream err, boolean terminal) {
+    Player(PrintStream out, PrintStream err, boolean terminal) {
         this.out = out;
         this.err = err;
         this.terminal = terminal;
@@ -77,9 +79,9 @@ public final class Player {
         }
     }
 
-    private int run(String[] args) {
+    int run(String[] args) {
         boolean realOutput = false;
-        boolean verbose = false;
+        int verbose = 0;
         int volume = -1;
         String library = System.getProperty("morvant.library");
         String engine = System.getProperty("morvant.engine");
@@ -89,7 +91,8 @@ public final class Player {
             try {
                 switch (a) {
                     case "--real-output": realOutput = true; break;
-                    case "--verbose": verbose = true; break;
+                    case "--window": window = true; break;
+                    case "--verbose": verbose++; break;
                     case "--volume": volume = Integer.parseInt(args[++i]); break;
                     case "--library": library = args[++i]; break;
                     case "--engine": engine = args[++i]; break;
@@ -118,6 +121,14 @@ public final class Player {
             err.println("morvant-play: the paths of libmorvant.so and libmorvant-engine.so are not set " +
                         "(system properties morvant.library and morvant.engine, or --library and --engine)");
             return EXIT_SETUP;
+        }
+
+        if (window) {
+            String problem = PlayerWindow.problem(windowLibrary);
+            if (problem != null) {
+                err.println("morvant-play: --window: " + problem);
+                return EXIT_SETUP;
+            }
         }
 
         String sampleName = null;
@@ -179,15 +190,17 @@ public final class Player {
         }
     }
 
-    private int play(int object, List<String> media, String sampleName, boolean realOutput, boolean verbose,
+    private int play(int object, List<String> media, String sampleName, boolean realOutput, int verbose,
                      int volume) {
         List<String> options = new ArrayList<>();
         options.add("morvant-play");  // a program name in slot 0, as in a main() argv
         if (!realOutput) options.addAll(List.of(Engine.HEADLESS_OPTIONS));
+        // The window shows the video: sound alone follows --real-output.
+        if (window) options.removeAll(List.of(Engine.NO_VIDEO_OPTIONS));
         options.remove(Engine.QUIET);
         // Quiet unless asked: the engine's messages and the audio library's own lines (no sound
         // device, ...) would bury the player's.
-        options.add(verbose ? "--verbose=1" : Engine.QUIET);
+        options.add(verbose > 0 ? "--verbose=" + Math.min(verbose, 2) : Engine.QUIET);
         String[] argv = options.toArray(new String[0]);
         int r = Morvant.VLC_Init(object, argv.length, argv);
         if (r < 0) {
@@ -199,26 +212,18 @@ public final class Player {
             return EXIT_SETUP;
         }
 
+        if (window) return PlayerWindow.play(this, object, media, sampleName);
         int count = media.size();
         int played = 0;
         List<String> failures = new ArrayList<>();
         for (int k = 0; k < count; k++) {
             String m = media.get(k);
-            String problem = Media.localProblem(m);
-            // Each MEDIA is the whole playlist in turn, played at once.
-            r = problem != null ? 0
-                : Morvant.VLC_AddTarget(object, m, new String[0], 0, Engine.MODE_REPLACE | Engine.MODE_GO,
-                                        Engine.POSITION_END);
-            if (problem == null && r < 0) problem = Engine.describe(r);
+            String problem = start(object, k, count, m, sampleName != null ? sampleName : Media.shownName(m), null);
             if (problem != null) {
-                err.println("morvant-play: cannot open " + m + ": " + problem);
                 failures.add(failed(k, count, m, problem));
                 continue;
             }
-            int lengthMs = Morvant.VLC_VariableGet(object, "length-ms");
-            out.println("Playing " + (k + 1) + "/" + count + "  " + (sampleName != null ? sampleName : Media.shownName(m))
-                        + "  (" + (lengthMs > 0 ? ItemWatch.clock(lengthMs, lengthMs) : "?:??") + ")");
-            ItemWatch.Outcome outcome = new ItemWatch(out, terminal, object, k, count).watch();
+            ItemWatch.Outcome outcome = watch(object, k, count, ItemWatch.POLL_MS);
             switch (outcome.kind()) {
                 case PLAYED:
                     played++;
@@ -238,13 +243,47 @@ public final class Player {
                     return EXIT_STALLED;
             }
         }
+        return summary(played, count, failures);
+    }
+
+    /**
+     * Starts item {@code k} of {@code count} as the whole engine playlist and prints its "Playing"
+     * line; returns why it cannot be opened (printed too), or null. {@code beforePlay}, when
+     * given, runs between adding the item (its length and picture size known) and playing it.
+     */
+    String start(int object, int k, int count, String m, String name, Runnable beforePlay) {
+        String problem = Media.localProblem(m);
+        // Each MEDIA is the whole playlist in turn, played at once.
+        int mode = Engine.MODE_REPLACE | (beforePlay == null ? Engine.MODE_GO : 0);
+        int r = problem != null ? 0 : Morvant.VLC_AddTarget(object, m, new String[0], 0, mode, Engine.POSITION_END);
+        if (problem == null && r >= 0 && beforePlay != null) {
+            beforePlay.run();
+            r = Morvant.VLC_Play(object);
+        }
+        if (problem == null && r < 0) problem = Engine.describe(r);
+        if (problem != null) {
+            err.println("morvant-play: cannot open " + m + ": " + problem);
+            return problem;
+        }
+        int lengthMs = Morvant.VLC_VariableGet(object, "length-ms");
+        out.println("Playing " + (k + 1) + "/" + count + "  " + name
+                    + "  (" + (lengthMs > 0 ? ItemWatch.clock(lengthMs, lengthMs) : "?:??") + ")");
+        return null;
+    }
+
+    ItemWatch.Outcome watch(int object, int k, int count, long pollMs) {
+        return new ItemWatch(out, terminal, object, k, count, pollMs).watch();
+    }
+
+    /** Prints the verdict on {@code count} items; returns the exit status it gives. */
+    int summary(int played, int count, List<String> failures) {
         out.println("Done: " + played + " of " + count + " item" + (count == 1 ? "" : "s") + " played.");
         for (String failure : failures) out.println(failure);
         return played == count ? EXIT_OK : EXIT_MEDIA;
     }
 
     /** The summary's line for an item that did not play. */
-    private static String failed(int index, int count, String media, String reason) {
+    static String failed(int index, int count, String media, String reason) {
         return "Failed " + (index + 1) + "/" + count + "  " + media + ": " + reason;
     }
 }
