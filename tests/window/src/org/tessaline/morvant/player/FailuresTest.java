@@ -62,13 +62,7 @@ class FailuresTest {
         assertThrows(IllegalArgumentException.class, () -> PlayerWindow.onEventThread(() -> CanvasWindow.of(new Canvas())),
                      "a Canvas in no window is not displayable");
         assertThrows(IllegalArgumentException.class, () -> CanvasWindow.of(null));
-        Frame frame = PlayerWindow.onEventThread(() -> {
-            Frame f = new Frame("shown");
-            f.add(new Canvas());
-            f.setSize(100, 80);
-            f.setVisible(true);
-            return f;
-        });
+        Frame frame = frameWithCanvas("shown");
         long id = PlayerWindow.onEventThread(() -> CanvasWindow.of(frame.getComponent(0)));
         assertTrue(id > 0, "the JVM lives on, and a shown Canvas has a window: " + id);
         PlayerWindow.onEventThread(() -> {
@@ -80,13 +74,7 @@ class FailuresTest {
     @Test
     void aWindowTheEngineCannotUseIsAnOutputErrorAndNoWindowOfItsOwn() throws Exception {
         // A window that was: a Canvas's, gone with its frame.
-        Frame frame = PlayerWindow.onEventThread(() -> {
-            Frame f = new Frame("gone");
-            f.add(new Canvas());
-            f.setSize(100, 80);
-            f.setVisible(true);
-            return f;
-        });
+        Frame frame = frameWithCanvas("gone");
         long dead = PlayerWindow.onEventThread(() -> CanvasWindow.of(frame.getComponent(0)));
         PlayerWindow.onEventThread(() -> {
             frame.dispose();
@@ -146,6 +134,17 @@ class FailuresTest {
         assertEquals(Player.EXIT_SETUP, p.exitValue(), err);
         assertEquals("", out);
         assertEquals("morvant-play: --window: no display (DISPLAY is not set)\n", err);
+    }
+
+    /** A shown frame that holds a Canvas alone. */
+    static Frame frameWithCanvas(String title) {
+        return PlayerWindow.onEventThread(() -> {
+            Frame f = new Frame(title);
+            f.add(new Canvas());
+            f.setSize(100, 80);
+            f.setVisible(true);
+            return f;
+        });
     }
 
     /** The player in a JVM of its own, as morvant-play starts it. */
