@@ -21,6 +21,7 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.List;
 import java.util.concurrent.TimeUnit;
 import java.util.function.BooleanSupplier;
@@ -35,7 +36,8 @@ import org.tessaline.ihm.mediaplayer.WVLC.Morvant;
  * of its own; the Robot that presses keys over it and reads its pixels.
  */
 final class WindowFixture {
-    static final long DEADLINE_MS = 10_000;
+    /** A bound for each wait: generous, for a machine busy with the rest of the suite. */
+    static final long DEADLINE_MS = 20_000;
     static final int WIDTH = 320;
     static final int HEIGHT = 240;
     static final int FPS = 25;
@@ -53,6 +55,9 @@ final class WindowFixture {
             } catch (AWTException e) {
                 throw new AssertionError("no Robot on this display", e);
             }
+            // No waitForIdle: AWT's sync with the X server took seconds (and up to a minute on a
+            // busy machine) while the window repaints; the X server takes the Robot's events in
+            // order, and each test waits for what they do.
             robot.setAutoDelay(20);
         }
         return robot;
@@ -77,10 +82,21 @@ final class WindowFixture {
         return video("testsrc.mp4", "testsrc=size=320x240:rate=25", "-crf", "10");
     }
 
-    /** Columns of one pixel, dark and light by turns, losslessly coded. */
-    static Path stripes() throws IOException, InterruptedException {
-        return video("stripes.mp4", "nullsrc=size=320x240:rate=25,geq=lum='if(mod(X,2),235,16)':cb=128:cr=128",
-                     "-qp", "0");
+    /** Columns of one pixel, dark and light by turns, losslessly coded: one picture, repeated. */
+    static synchronized Path stripes() throws IOException, InterruptedException {
+        Path file = dir().resolve("stripes.mp4");
+        if (Files.exists(file)) return file;
+        Path picture = dir().resolve("stripes.pgm");
+        byte[] header = ("P5 " + WIDTH + " " + HEIGHT + " 255\n").getBytes(StandardCharsets.US_ASCII);
+        byte[] pgm = Arrays.copyOf(header, header.length + WIDTH * HEIGHT);
+        for (int i = 0; i < WIDTH * HEIGHT; i++) pgm[header.length + i] = (byte) (i % 2 == 0 ? 16 : 235);
+        Files.write(picture, pgm);
+        run(List.of(ffmpeg(), "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-loop", "1", "-framerate",
+                    String.valueOf(FPS), "-i", picture.toString(), "-t", String.valueOf(SECONDS), "-c:v", "libx264",
+                    "-preset", "ultrafast", "-qp", "0", "-pix_fmt", "yuv420p", file.toString()));
+        file.toFile().deleteOnExit();
+        picture.toFile().deleteOnExit();
+        return file;
     }
 
     static Path tone(int seconds) throws IOException {
@@ -213,7 +229,6 @@ final class WindowFixture {
         void pointAtPicture() {
             Rectangle c = canvasBounds();
             robot().mouseMove(c.x + c.width / 2, c.y + c.height / 2);
-            robot().waitForIdle();
         }
 
         /** Presses and lets go of a key with the pointer over the picture. */
@@ -221,7 +236,6 @@ final class WindowFixture {
             pointAtPicture();
             robot().keyPress(keyCode);
             robot().keyRelease(keyCode);
-            robot().waitForIdle();
         }
 
         void click(Component c, int count) {
@@ -235,7 +249,6 @@ final class WindowFixture {
                 robot().mousePress(InputEvent.BUTTON1_DOWN_MASK);
                 robot().mouseRelease(InputEvent.BUTTON1_DOWN_MASK);
             }
-            robot().waitForIdle();
         }
     }
 
@@ -252,11 +265,14 @@ final class WindowFixture {
     }
 
     static void await(String what, BooleanSupplier condition) {
-        long deadline = System.nanoTime() + DEADLINE_MS * 1_000_000;
+        long start = System.nanoTime();
+        long deadline = start + DEADLINE_MS * 1_000_000;
         while (!condition.getAsBoolean()) {
             if (System.nanoTime() > deadline) fail("gave up waiting (" + DEADLINE_MS + " ms) for " + what);
             sleep(20);
         }
+        long waited = (System.nanoTime() - start) / 1_000_000;
+        if (waited > 1000) System.out.println("waited " + waited + " ms for " + what);
     }
 
     static void sleep(long ms) {
