@@ -10,7 +10,9 @@
 // --offsets moves the input that many bytes off a 64-byte boundary (Java
 // arrays start 8 bytes past one); --cold also times the longest length with
 // every buffer flushed from the caches before each call; --sweep=N compares
-// the chosen path with its reference at every length from 1 to N.
+// the chosen path with its reference at every length from 1 to N. Every
+// kernel's bytes are first checked against the scalar path's on each input:
+// exit status 1 when one differs (the suite runs it so on every processor).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -164,8 +166,14 @@ struct PathInfo {
     WidenFn widenFloor;
 };
 
+// The vector paths that this processor runs; on ARM without a reference or a
+// floor of their own (their rows hold the scalar path's ratio alone).
 std::vector<PathInfo> Paths() {
     std::vector<PathInfo> paths;
+#if MORVANT_CHAR_MAPS_NEON
+    if (jnu::NeonUsable())
+        paths.push_back({&jnu::NeonCharMaps, nullptr, nullptr, nullptr, nullptr});
+#endif
 #if MORVANT_CHAR_MAPS_X86
     if (jnu::Sse2Usable()) {
         paths.push_back({&jnu::Sse2CharMaps, &jnu::reference::Sse2CharMaps,
@@ -201,6 +209,36 @@ double MedianOf(const std::vector<Variant> &variants, const std::string &map,
 }
 
 int missed = 0;
+int wrong = 0;
+
+// Every kernel of a comparison gives the scalar path's bytes on its input: the
+// bench is also the kernels' correctness run on processors that only emulate
+// (its figures there mean nothing).
+void CheckAgainstScalar(const std::vector<Variant> &variants, const Input &in) {
+    for (const auto &v : variants) {
+        const MapInfo *map = nullptr;
+        for (const auto &m : Maps) {
+            if (v.map == m.name) map = &m;
+        }
+        if (map == nullptr) continue;  // a floor loop maps nothing
+        if (v.narrow != nullptr) {
+            std::vector<char> ours(in.n + 1), scalar(in.n + 1);
+            const auto *units = reinterpret_cast<const jchar *>(in.units.data);
+            v.narrow(units, in.n, ours.data());
+            (jnu::ScalarCharMaps.*map->narrow)(units, in.n, scalar.data());
+            if (ours == scalar) continue;
+        } else {
+            std::vector<jchar> ours(in.n + 1), scalar(in.n + 1);
+            const auto *bytes = reinterpret_cast<const char *>(in.bytes.data);
+            v.widen(bytes, in.n, ours.data());
+            (jnu::ScalarCharMaps.*map->widen)(bytes, in.n, scalar.data());
+            if (ours == scalar) continue;
+        }
+        ++wrong;
+        std::printf("WRONG: %s %s %s of %zu units differs from the scalar path\n",
+                    v.narrow != nullptr ? "narrow" : "widen", v.map.c_str(), v.path.c_str(), in.n);
+    }
+}
 
 // Prints "name ns (ratio)" and, when limit is set, whether the ratio is in it.
 void Ratio(const char *name, double ours, double reference, double limit, std::string &goals) {
@@ -233,18 +271,27 @@ void Compare(bool narrowing, std::size_t n, std::size_t offset, bool cold, Text 
         for (const auto &p : paths) {
             Add(variants, map.name, p.path->name, narrowing, p.path->*map.narrow,
                 p.path->*map.widen);
-            Add(variants, map.name, p.reference->name, narrowing, p.reference->*map.narrow,
-                p.reference->*map.widen);
+            if (p.reference != nullptr)
+                Add(variants, map.name, p.reference->name, narrowing, p.reference->*map.narrow,
+                    p.reference->*map.widen);
         }
     }
-    for (const auto &p : paths)
-        Add(variants, "", std::string("floor-") + p.path->name, narrowing, p.narrowFloor,
-            p.widenFloor);
+    for (const auto &p : paths) {
+        if (p.narrowFloor != nullptr)
+            Add(variants, "", std::string("floor-") + p.path->name, narrowing, p.narrowFloor,
+                p.widenFloor);
+    }
+    CheckAgainstScalar(variants, in);
     Measure(variants, in, cold, rounds, std::size_t{1} << 22, rng);
 
     const bool mappable = text != Unmappable;
     for (const auto &map : Maps) {
         if (!MapsWhole(map, text)) continue;
+        if (paths.empty()) {  // a processor with the scalar path alone
+            std::printf("%-6s %-6s %7zu +%-2zu %-4s %-6s scalar %10.1f\n",
+                        narrowing ? "narrow" : "widen", map.name, n, offset, cold ? "cold" : "hot",
+                        TextNames[text], MedianOf(variants, map.name, "scalar"));
+        }
         for (const auto &p : paths) {
             const bool held = p.path->name == chosen;
             const double ours = MedianOf(variants, map.name, p.path->name);
@@ -267,8 +314,9 @@ void Compare(bool narrowing, std::size_t n, std::size_t offset, bool cold, Text 
 #endif
             Ratio("floor", ours, MedianOf(variants, "", std::string("floor-") + p.path->name),
                   floorLimit, goals);
-            Ratio("ref", ours, MedianOf(variants, map.name, p.reference->name), referenceLimit,
-                  goals);
+            if (p.reference != nullptr)
+                Ratio("ref", ours, MedianOf(variants, map.name, p.reference->name), referenceLimit,
+                      goals);
             Ratio("scalar", ours, MedianOf(variants, map.name, "scalar"), scalarLimit, goals);
             if (std::strcmp(map.name, "latin1") != 0)
                 Ratio("latin1", ours, MedianOf(variants, "latin1", p.path->name), latin1Limit,
@@ -302,7 +350,7 @@ void Sweep(std::size_t longest, int rounds, std::mt19937 &rng) {
     for (const auto &p : paths) {
         if (p.path == &jnu::ActiveCharMaps()) chosen = &p;
     }
-    if (chosen == nullptr) return;
+    if (chosen == nullptr || chosen->reference == nullptr) return;
     std::printf("lengths 1-%zu: %s against %s, worst ratio; lengths over 1.03; the same for %s\n",
                 longest, chosen->path->name, chosen->reference->name, chosen->copy->name);
     for (bool narrowing : {true, false}) {
@@ -376,5 +424,6 @@ int main(int argc, char **argv) {
     }
     if (options.sweep > 0) Sweep(options.sweep, options.rounds, rng);
     std::printf("%d goal(s) missed\n", missed);
-    return 0;
+    if (wrong > 0) std::printf("%d kernel(s) gave other bytes than the scalar path\n", wrong);
+    return wrong > 0 ? 1 : 0;
 }
