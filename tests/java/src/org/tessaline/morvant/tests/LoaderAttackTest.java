@@ -125,7 +125,7 @@ class LoaderAttackTest {
 
     /**
      * A local user, made with useradd and removed with userdel. Its comment names the test's
-     * process (pid and start time): a user left by a run that was killed is removed by the next.
+     * process: a user left by a run that was killed is removed by the next.
      */
     record LocalUser(String name, int uid, int gid) implements AutoCloseable {
         static final String MARK = "morvant loader test ";
@@ -133,8 +133,7 @@ class LoaderAttackTest {
         static LocalUser create() throws IOException, InterruptedException {
             removeLeftovers();
             String name = String.format("mvt-%08x", new SecureRandom().nextInt());
-            ProcessHandle self = ProcessHandle.current();
-            String comment = MARK + self.pid() + " " + self.info().startInstant().map(Instant::toEpochMilli).orElse(0L);
+            String comment = MARK + ProcessHandle.current().pid();
             // Several test runs may add users at once: useradd then finds the files locked.
             retry("useradd", "--system", "--user-group", "--no-create-home", "--home-dir", "/nonexistent", "--shell",
                   "/usr/sbin/nologin", "--comment", comment, name);
@@ -152,19 +151,22 @@ class LoaderAttackTest {
                 String[] fields = line.split(":");
                 if (fields.length < 5 || !fields[0].startsWith("mvt-") || !fields[4].startsWith(MARK)) continue;
                 String[] owner = fields[4].substring(MARK.length()).split(" ");
-                boolean alive = ProcessHandle.of(Long.parseLong(owner[0]))
-                    .flatMap(h -> h.info().startInstant())
-                    .map(start -> start.toEpochMilli() == Long.parseLong(owner[1]))
-                    .orElse(false);
-                if (!alive) retry("userdel", fields[0]);
+                // A process of that number alive keeps its user: under an emulator the start time
+                // that a JVM reads of itself is not the one another reads of it (a run's user
+                // was removed under it), and a number taken again only delays the removal.
+                if (ProcessHandle.of(Long.parseLong(owner[0])).isEmpty()) retry("userdel", fields[0]);
             }
         }
 
-        /** Runs the command until it succeeds (another run may hold the files' lock), for up to a minute. */
+        /**
+         * Runs the command until it succeeds (another run may hold the files' lock), for up to a
+         * minute; a userdel of a user already gone has nothing left to do.
+         */
         static void retry(String... words) throws IOException, InterruptedException {
             String failure = null;
             for (int attempt = 0; attempt < 120; attempt++) {
                 if ((failure = failure(words)) == null) return;
+                if (words[0].equals("userdel") && failure.contains("does not exist")) return;
                 Thread.sleep(500);
             }
             throw new IOException(String.join(" ", words) + ": " + failure);
