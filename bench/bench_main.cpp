@@ -1,6 +1,8 @@
 // Starts the JVM (fixed, pre-touched heap; no -Xcheck:jni), fixes the
 // encoding mode and runs one group of benchmarks:
 //   morvant_bench --mode=latin1|ascii|cp1252|general|calls|load [benchmark flags]
+// The calls and load groups convert in the JVM's own encoding, or in the one
+// --encoding=NAME sets as "sun.jnu.encoding".
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,10 +65,13 @@ benchmark::internal::Benchmark *Add(const std::string &name,
 int main(int argc, char **argv) {
     using namespace morvant::bench;
     std::string modeName;
+    const char *encoding = nullptr;
     std::vector<char *> args;
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--mode=", 7) == 0) {
             modeName = argv[i] + 7;
+        } else if (std::strncmp(argv[i], "--encoding=", 11) == 0) {
+            encoding = argv[i] + 11;
         } else {
             args.push_back(argv[i]);
         }
@@ -79,10 +84,12 @@ int main(int argc, char **argv) {
     for (const Mode &m : Modes) {
         if (modeName == m.name) mode = &m;
     }
-    if (mode == nullptr && modeName != "calls" && modeName != "load") {
+    if ((mode == nullptr && modeName != "calls" && modeName != "load") ||
+        (mode != nullptr && encoding != nullptr)) {
         std::fprintf(stderr,
-                     "usage: %s --mode=latin1|ascii|cp1252|general|calls|load [benchmark flags]\n",
-                     argv[0]);
+                     "usage: %s --mode=latin1|ascii|cp1252|general|calls|load [benchmark flags]\n"
+                     "       %s --mode=calls|load --encoding=NAME [benchmark flags]\n",
+                     argv[0], argv[0]);
         return 2;
     }
 
@@ -92,9 +99,12 @@ int main(int argc, char **argv) {
                                  &vm, &theEnv))
         Fail("cannot create the JVM");
 
-    if (mode != nullptr) {
-        morvant::test::SetSystemProperty(theEnv, "sun.jnu.encoding", mode->property);
+    const char *property = mode != nullptr ? mode->property : encoding;
+    if (property != nullptr) {
+        morvant::test::SetSystemProperty(theEnv, "sun.jnu.encoding", property);
         if (theEnv->ExceptionCheck()) Fail("System.setProperty threw");
+    }
+    if (mode != nullptr) {
         CheckMode(theEnv, *mode);
         RegisterStringBenchmarks(*mode);
     } else if (modeName == "calls") {

@@ -67,7 +67,8 @@ bool RoundTrips(JNIEnv *env, jstring str, jbyteArray bytes) {
 const char *EncodeGeneral(JNIEnv *env, jstring str, Unmappable unmappable, std::size_t &converted) {
     if (env->EnsureLocalCapacity(2) < 0) return nullptr;
     jbyteArray array;
-    if (IsPlatformEncodingSupported(env)) {
+    const bool supported = IsPlatformEncodingSupported(env);
+    if (supported) {
         array = static_cast<jbyteArray>(
             env->CallObjectMethod(str, GetBytesWithCharsetId(), PlatformEncodingName()));
     } else {
@@ -78,10 +79,7 @@ const char *EncodeGeneral(JNIEnv *env, jstring str, Unmappable unmappable, std::
         array = static_cast<jbyteArray>(env->CallObjectMethod(str, getBytes));
     }
     const LocalRef<jbyteArray> bytes(env, array);
-    if (env->ExceptionCheck() ||
-        (unmappable == Unmappable::Refuse && !RoundTrips(env, str, bytes))) {
-        return nullptr;
-    }
+    if (env->ExceptionCheck()) return nullptr;
     const jsize length = env->GetArrayLength(bytes);
     const auto n = static_cast<std::size_t>(length);
     auto *out = static_cast<char *>(std::malloc(PlatformBufferSize(n)));
@@ -91,6 +89,14 @@ const char *EncodeGeneral(JNIEnv *env, jstring str, Unmappable unmappable, std::
     }
     env->GetByteArrayRegion(bytes, 0, length, reinterpret_cast<jbyte *>(out));
     out[n] = '\0';
+    // Where only '?' can stand for a lost character, bytes without one name
+    // the string: two Java calls fewer for nearly every path.
+    if (unmappable == Unmappable::Refuse &&
+        !(supported && OnlyQuestionMarksLose() && std::memchr(out, '?', n) == nullptr) &&
+        !RoundTrips(env, str, bytes)) {
+        std::free(out);
+        return nullptr;
+    }
     converted = n;
     return out;
 }

@@ -23,6 +23,7 @@ std::atomic<jstring> platformEncodingName{nullptr};
 std::atomic<jmethodID> getBytesWithCharsetId{nullptr};
 std::atomic<jmethodID> newStringWithCharsetId{nullptr};
 std::atomic<bool> charsetSupportConfirmed{false};
+std::atomic<bool> onlyQuestionMarksLose{false};
 
 EncodingMode ModeForName(const char *name) {
     struct NamedMode {
@@ -39,12 +40,29 @@ EncodingMode ModeForName(const char *name) {
     return ModeGeneral;
 }
 
+// The names under which JVMs give UTF-8, US-ASCII and ISO-8859-1, the
+// charsets defined on Unicode itself: each encodes every character it holds
+// exactly and puts '?' for any other, and for a lone surrogate. Not a rule of
+// charsets: MS932 also puts '?', but writes U+00A5 as 0x5C, a backslash.
+bool OnlyQuestionMarksLoseIn(const char *name) {
+    static constexpr const char *Exact[] = {"UTF-8", "UTF8",       "US-ASCII",   "ANSI_X3.4-1968",
+                                            "ASCII", "ISO-8859-1", "ISO_8859-1", "ISO8859-1"};
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    for (const char *exact : Exact) {
+        std::size_t i = 0;
+        while (name[i] != '\0' && lower(name[i]) == lower(exact[i])) ++i;
+        if (name[i] == '\0' && exact[i] == '\0') return true;
+    }
+    return false;
+}
+
 // Reads "sun.jnu.encoding" into mode, and for ModeGeneral a new global
-// reference to its value into name. A property that cannot be read leaves
-// the mode undetermined, its exception cleared; false when an exception is
-// left pending (an out-of-memory string access). The two local references go
-// on every path, the property's first, null ones included.
-bool ReadEncodingProperty(JNIEnv *env, EncodingMode &mode, jstring &name) {
+// reference to its value into name and into exact whether only '?' loses a
+// character in it. A property that cannot be read leaves the mode
+// undetermined, its exception cleared; false when an exception is left
+// pending (an out-of-memory string access). The two local references go on
+// every path, the property's first, null ones included.
+bool ReadEncodingProperty(JNIEnv *env, EncodingMode &mode, jstring &name, bool &exact) {
     LocalRef<jstring> value(env, nullptr);
     const LocalRef<jstring> property(env, env->NewStringUTF("sun.jnu.encoding"));
     if (property == nullptr) {
@@ -68,6 +86,7 @@ bool ReadEncodingProperty(JNIEnv *env, EncodingMode &mode, jstring &name) {
     if (mode == ModeGeneral) {
         name = static_cast<jstring>(env->NewGlobalRef(value));
         if (name == nullptr) mode = ModeUndetermined;
+        exact = OnlyQuestionMarksLoseIn(bytes);
     }
     env->ReleaseStringUTFChars(value, bytes);
     return true;
@@ -93,7 +112,8 @@ bool DetectPlatformEncoding(JNIEnv *env) {
     jstring nameRef = nullptr;
     jmethodID getBytes = nullptr;
     jmethodID newString = nullptr;
-    if (!ReadEncodingProperty(env, mode, nameRef) ||
+    bool exact = false;
+    if (!ReadEncodingProperty(env, mode, nameRef, exact) ||
         !LookUpStringMethods(env, getBytes, newString)) {
         if (nameRef != nullptr) env->DeleteGlobalRef(nameRef);
         return false;
@@ -101,6 +121,7 @@ bool DetectPlatformEncoding(JNIEnv *env) {
 
     getBytesWithCharsetId.store(getBytes, std::memory_order_relaxed);
     newStringWithCharsetId.store(newString, std::memory_order_relaxed);
+    onlyQuestionMarksLose.store(exact, std::memory_order_relaxed);
     if (mode == ModeGeneral) {
         // Overlapping first detections keep one name; the others drop theirs.
         jstring expected = nullptr;
@@ -130,6 +151,10 @@ jmethodID GetBytesWithCharsetId() {
 
 jmethodID NewStringWithCharsetId() {
     return newStringWithCharsetId.load(std::memory_order_relaxed);
+}
+
+bool OnlyQuestionMarksLose() {
+    return onlyQuestionMarksLose.load(std::memory_order_relaxed);
 }
 
 jstring StringOfPlatformBytes(JNIEnv *env, jbyteArray bytes) {

@@ -48,6 +48,12 @@ jstring PlatformEncodingName();
 jmethodID GetBytesWithCharsetId();
 jmethodID NewStringWithCharsetId();
 
+// Whether the platform encoding's bytes, where they hold no '?', name their
+// string exactly: a charset that encodes every character it can hold as
+// itself and puts '?' for every other (UTF-8, US-ASCII, ISO-8859-1). Any
+// other needs its bytes decoded again to tell.
+bool OnlyQuestionMarksLose();
+
 // Whether java.nio.charset.Charset supports the platform encoding; asked
 // until it first answers true. A failed query answers false and clears its
 // exception.

@@ -42,20 +42,25 @@ std::vector<std::string> TextsOf(const std::vector<JniCall> &calls) {
 // The JNI calls of VLC_LoadLibrary are those of JNU_GetStringPlatformChars on
 // the same path, made from the same places in the library, and in the general
 // mode the check that the path's bytes decode to the path again (a path that
-// the encoding cannot hold names no library), between the conversion's
-// exception check and its copy of the bytes. The fast modes make their check
+// the encoding cannot hold names no library), after the conversion's copy of
+// the bytes. UTF-8 puts '?' for every character it loses, so only a path
+// whose bytes hold one is checked there; MS932 also writes some characters as
+// bytes of others, and every path is checked. The fast modes make their check
 // inside the critical region, with no JNI call.
 TEST_P(EngineLoadTest, MakesNoJniCallButThePathConversionAndItsCheck) {
-    const bool general = std::string(GetParam()) == "UTF-8";
-    const std::vector<std::string> check =
-        general ? std::vector<std::string>{"NewObjectV(ref, ref, ref)", "ExceptionCheck()",
-                                           "CallBooleanMethodV(ref, ref, ref)", "ExceptionCheck()",
-                                           "DeleteLocalRef(ref)"}
-                : std::vector<std::string>{};
-    const std::size_t checkAt = 3;  // after EnsureLocalCapacity, getBytes and its ExceptionCheck
+    const std::string mode = GetParam();
+    const std::vector<std::string> check = {"NewObjectV(ref, ref, ref)", "ExceptionCheck()",
+                                            "CallBooleanMethodV(ref, ref, ref)", "ExceptionCheck()",
+                                            "DeleteLocalRef(ref)"};
+    // After EnsureLocalCapacity, getBytes, its ExceptionCheck, GetArrayLength
+    // and GetByteArrayRegion.
+    const std::size_t checkAt = 5;
     Interposer ip(env_);
-    for (const char *path : {MORVANT_RECENGINE, "/nonexistent/libengine.so"}) {
+    for (const char *path :
+         {MORVANT_RECENGINE, "/nonexistent/libengine.so", "/nonexistent/lib?.so"}) {
         SCOPED_TRACE(path);
+        const bool checked = mode == "MS932" ||
+                             (mode == "UTF-8" && std::string(path).find('?') != std::string::npos);
         jstring jpath = env_->NewStringUTF(path);
         jboolean copy = JNI_FALSE;
         // The first conversion of the process also detects the encoding, and
@@ -71,11 +76,13 @@ TEST_P(EngineLoadTest, MakesNoJniCallButThePathConversionAndItsCheck) {
         const bool loadable = std::string(path) == MORVANT_RECENGINE;
         EXPECT_EQ(LoadEngine(ip.Env(), nullptr, jpath), loadable ? 1 : 0);
         auto calls = ip.Calls();
-        ASSERT_GE(calls.size(), checkAt + check.size());
-        const auto first = calls.begin() + static_cast<std::ptrdiff_t>(checkAt);
-        const auto last = first + static_cast<std::ptrdiff_t>(check.size());
-        EXPECT_EQ(TextsOf({first, last}), check);
-        calls.erase(first, last);
+        if (checked) {
+            ASSERT_GE(calls.size(), checkAt + check.size());
+            const auto first = calls.begin() + static_cast<std::ptrdiff_t>(checkAt);
+            const auto last = first + static_cast<std::ptrdiff_t>(check.size());
+            EXPECT_EQ(TextsOf({first, last}), check);
+            calls.erase(first, last);
+        }
         EXPECT_EQ(TextsOf(calls), TextsOf(conversion));
         EXPECT_EQ(Callers(calls), Callers(conversion));
         ip.Clear();
@@ -87,7 +94,7 @@ TEST_P(EngineLoadTest, MakesNoJniCallButThePathConversionAndItsCheck) {
 // A conversion that yields nothing loads nothing: the bridge is not loaded
 // afterwards, and the conversion's exception, if any, stays for the caller.
 TEST_P(EngineLoadTest, FailedConversionUnloadsTheBridge) {
-    const bool general = std::string(GetParam()) == "UTF-8";
+    const bool general = std::string(GetParam()) != "Cp1252";
     Interposer ip(env_);
     jstring jpath = env_->NewStringUTF(MORVANT_RECENGINE);
     ASSERT_EQ(LoadEngine(ip.Env(), nullptr, jpath), 1);
@@ -110,9 +117,12 @@ TEST_P(EngineLoadTest, NullPathThrowsAndUnloadsTheBridge) {
     EXPECT_EQ(Create(env_, nullptr), -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, EngineLoadTest, ::testing::Values("Cp1252", "UTF-8"),
+INSTANTIATE_TEST_SUITE_P(Modes, EngineLoadTest, ::testing::Values("Cp1252", "UTF-8", "MS932"),
                          [](const auto &info) {
-                             return std::string(info.param[0] == 'C' ? "Windows1252" : "General");
+                             const std::string mode = info.param;
+                             return mode == "Cp1252"  ? "Windows1252"
+                                    : mode == "UTF-8" ? "GeneralUtf8"
+                                                      : "GeneralMs932";
                          });
 
 // A path in windows-1252 mode, the byte its last unit narrows to, and
@@ -129,11 +139,13 @@ const Windows1252Path Windows1252Paths[] = {
     {0x0081, 0x81, false}, {0x008D, 0x8D, false}, {0x009F, 0x9F, false},
 };
 
-class Windows1252PathTest : public EngineLoadTest {
+// Links to the alternative engine in a folder of the test's, and paths of
+// them as Java strings.
+class LinkedPathTest : public EngineLoadTest {
   protected:
     void SetUp() override {
         EngineLoadTest::SetUp();
-        char pattern[] = "/tmp/morvant-cp1252-XXXXXX";
+        char pattern[] = "/tmp/morvant-paths-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
     }
@@ -147,6 +159,7 @@ class Windows1252PathTest : public EngineLoadTest {
         const std::string file = dir_ + "/e" + static_cast<char>(byte) + ".so";
         if (symlink(MORVANT_RECENGINE_ALT, file.c_str()) == 0) files_.push_back(file);
     }
+    // dir/e<unit>.so.
     jstring Path(jchar unit) {
         std::vector<jchar> units(dir_.begin(), dir_.end());
         for (jchar c : std::initializer_list<jchar>{u'/', u'e', unit, u'.', u's', u'o'}) {
@@ -157,6 +170,8 @@ class Windows1252PathTest : public EngineLoadTest {
     std::string dir_;
     std::vector<std::string> files_;
 };
+
+class Windows1252PathTest : public LinkedPathTest {};
 
 // The refusing conversion of paths refuses a unit whose byte does not decode
 // back to it: the file named by that byte is not loaded, nothing is. The
@@ -181,6 +196,30 @@ TEST_P(Windows1252PathTest, AUnitWhoseByteNamesAnotherCharacterLoadsNothing) {
 INSTANTIATE_TEST_SUITE_P(Modes, Windows1252PathTest, ::testing::Values("Cp1252", "utf-16le"),
                          [](const auto &info) {
                              return std::string(info.param[0] == 'C' ? "Cp1252" : "Utf16le");
+                         });
+
+class GeneralPathTest : public LinkedPathTest {};
+
+// The general mode's bytes name their path, or nothing loads: MS932 writes
+// U+00A5 as 0x5C, a backslash, with no '?' to show it, and UTF-8 a lone
+// surrogate as '?', while a '?' of the path itself loads as it stands.
+TEST_P(GeneralPathTest, BytesThatNameAnotherFileLoadNothing) {
+    Link('\\');
+    Link('?');
+    const jchar lost = std::string(GetParam()) == "MS932" ? 0x00A5 : 0xD800;
+    for (const jchar unit : {lost, jchar{u'?'}}) {
+        SCOPED_TRACE(static_cast<int>(unit));
+        const bool loads = unit == u'?';
+        ASSERT_EQ(LoadEngine(env_, nullptr, env_->NewStringUTF(MORVANT_RECENGINE)), 1);
+        EXPECT_EQ(LoadEngine(env_, nullptr, Path(unit)), loads ? 1 : 0);
+        EXPECT_EQ(TakeException(env_).className, "");
+        EXPECT_EQ(Create(env_, nullptr), loads ? 200 : -1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, GeneralPathTest, ::testing::Values("UTF-8", "MS932"),
+                         [](const auto &info) {
+                             return std::string(info.param[0] == 'U' ? "Utf8" : "Ms932");
                          });
 
 }  // namespace
