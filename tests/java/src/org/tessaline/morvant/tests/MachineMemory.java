@@ -29,19 +29,27 @@ public final class MachineMemory {
         return 0;
     }
 
+    /** Whether a wait of {@link #alone} in this JVM has run out. */
+    private static volatile boolean waitedInVain;
+
     /**
      * Runs body while no other process on this machine runs such a body (through the same lock
      * file): the giant cases of several test trees that run at once would each see the memory
      * free that the others are about to take. Check the memory inside. Gives up after a wait of
-     * {@code patience} and answers null, so that a test run does not spend its own time waiting.
+     * {@code patience} and answers null, so that a test run does not spend its own time waiting;
+     * once one wait of this JVM has run out, the later ones do not wait (the machine is busy
+     * with cases that take minutes, and a group's waits in turn would outlast its time limit).
      */
     public static <T> T alone(Duration patience, Callable<T> body) throws Exception {
         Path lock = Path.of(System.getProperty("java.io.tmpdir"), "morvant-giant-cases.lock");
         try (FileChannel channel = FileChannel.open(lock, StandardOpenOption.CREATE, StandardOpenOption.WRITE)) {
-            long end = System.nanoTime() + patience.toNanos();
+            long end = System.nanoTime() + (waitedInVain ? 0 : patience.toNanos());
             FileLock held = channel.tryLock();
             while (held == null) {
-                if (System.nanoTime() > end) return null;
+                if (System.nanoTime() > end) {
+                    waitedInVain = true;
+                    return null;
+                }
                 Thread.sleep(100);
                 held = channel.tryLock();
             }

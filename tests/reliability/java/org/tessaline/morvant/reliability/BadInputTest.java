@@ -212,7 +212,7 @@ class BadInputTest {
 
     /** How long a giant case waits for another test tree's to end, and why it is skipped then. */
     static final Duration GIANT_PATIENCE = Duration.ofSeconds(90);
-    static final String GIANT_BUSY = "skipped: another test run's giant case held the machine for 90 s";
+    static final String GIANT_BUSY = "skipped: another test run's giant case held the machine (90 s waited in this run)";
 
     /** The big strings' tests run in one mode, windows-1252: twice would cost without telling more. */
     static void assumeWindows1252Run() {
