@@ -1,6 +1,7 @@
 // VLC_LoadLibrary, each next to dlopen of the same kind of library:
-//   load/new/{native,dlopen}: a library not loaded before, a fresh copy of
-//     the bench engine each call (copied while the timer is paused);
+//   load/new/native: a library not loaded before, a fresh copy of the bench
+//     engine each call (copied untimed), and dlopen of another in the same
+//     call (the counter "dlopen");
 //   load/loaded/{native,dlopen,stat}: the bench engine, loaded long before,
 //     and stat of its path;
 //   load/many/{native,dlopen,stat}: the same with about ManyObjects objects
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -50,7 +52,11 @@ std::string FreshCopy() {
     return copy.string();
 }
 
-constexpr int NewLibrariesPerRepetition = 100;
+// A load costs more the more objects the process holds (dlopen's from 34 to
+// 130 us over 2,400 copies): short repetitions, many of them, interleaved at
+// random.
+constexpr int NewLibrariesPerRepetition = 10;
+constexpr int NewLibraryRepetitions = 50;
 
 // About as many as a large application has loaded.
 constexpr int ManyObjects = 1400;
@@ -96,35 +102,41 @@ void RegisterLoaded(const std::string &prefix) {
 }  // namespace
 
 void RegisterLoadBenchmarks() {
-    Add("load/new/native",
+    // Each call loads two fresh copies, one each way, the order alternating,
+    // and times both: ours is the figure, dlopen's the counter "dlopen" of the
+    // same calls, among the same objects loaded.
+    benchmark::RegisterBenchmark(
+        "load/new/native",
         [](benchmark::State &state) {
             JNIEnv *env = bench::Env();
+            using Clock = std::chrono::steady_clock;
+            Clock::duration dlopens{};
+            bool oursFirst = true;
             for (auto _ : state) {
-                state.PauseTiming();
                 jstring path = env->NewStringUTF(FreshCopy().c_str());
-                state.ResumeTiming();
+                const std::string other = FreshCopy();
+                const auto dlopenOne = [&] {
+                    const auto start = Clock::now();
+                    if (dlopen(other.c_str(), RTLD_NOW | RTLD_LOCAL) == nullptr)
+                        Fail("dlopen of a copy");
+                    dlopens += Clock::now() - start;
+                };
+                if (!oursFirst) dlopenOne();
+                const auto start = Clock::now();
                 if (Load(env, path) != 1) Fail("a copy of the bench engine did not load");
-                state.PauseTiming();
+                state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+                if (oursFirst) dlopenOne();
+                oursFirst = !oursFirst;
                 env->DeleteLocalRef(path);
-                state.ResumeTiming();
             }
             state.counters["calls"] = 1;
+            state.counters["dlopen"] =
+                std::chrono::duration<double, std::nano>(dlopens).count() / state.iterations();
         })
-        ->MinWarmUpTime(0)
-        ->Iterations(NewLibrariesPerRepetition);
-    Add("load/new/dlopen",
-        [](benchmark::State &state) {
-            for (auto _ : state) {
-                state.PauseTiming();
-                const std::string path = FreshCopy();
-                state.ResumeTiming();
-                if (dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL) == nullptr)
-                    Fail("dlopen of a copy");
-            }
-            state.counters["calls"] = 1;
-        })
-        ->MinWarmUpTime(0)
-        ->Iterations(NewLibrariesPerRepetition);
+        ->Unit(benchmark::kNanosecond)
+        ->UseManualTime()
+        ->Iterations(NewLibrariesPerRepetition)
+        ->Repetitions(NewLibraryRepetitions);
     RegisterLoaded("load/loaded/");
 }
 

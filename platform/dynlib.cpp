@@ -70,51 +70,71 @@ namespace {
 // three quarters full gets a successor twice its size, put in front of it;
 // lookups probe each table of the chain, newest first (a dozen tables cover
 // millions of records). Records are added under a lock, after a load, which
-// the loader serialises anyway; lookups take none.
+// the loader serialises anyway; lookups take none. A third chain keeps, by
+// the hash of a path, the record last loaded by that path: a hint, which the
+// file's identity confirms.
+struct Slot {
+    std::atomic<std::uint64_t> key;  // written before module
+    std::atomic<const Module *> module;
+};
+
 struct Table {
     std::size_t capacity;  // a power of two
     std::size_t used;      // written under the lock only
     const Table *older;
-    std::atomic<const Module *> *slots;
+    Slot *slots;
 };
 
 constexpr std::size_t FirstCapacity = 256;
-
-using KeyOf = std::uint64_t (*)(const Module &);
 
 std::uint64_t FileKey(dev_t device, ino_t inode) {
     return static_cast<std::uint64_t>(inode) * 0x9E3779B97F4A7C15u ^
            static_cast<std::uint64_t>(device) * 0xC2B2AE3D27D4EB4Fu;
 }
-std::uint64_t FileKeyOf(const Module &module) {
-    return FileKey(module.device, module.inode);
-}
 std::uint64_t HandleKey(const void *handle) {
     return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle)) *
            0x9E3779B97F4A7C15u;
 }
-std::uint64_t HandleKeyOf(const Module &module) {
-    return HandleKey(module.handle);
+// Eight bytes a step: a byte a step took 60 ns for a path of 70 bytes.
+std::uint64_t PathKey(const char *path) {
+    const std::size_t length = std::strlen(path);
+    std::uint64_t hash = length * 0x9E3779B97F4A7C15u;
+    const auto mix = [&](std::uint64_t word) {
+        hash = (hash ^ word) * 0xC2B2AE3D27D4EB4Fu;
+        hash ^= hash >> 29;
+    };
+    std::size_t at = 0;
+    for (; at + 8 <= length; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, path + at, 8);
+        mix(word);
+    }
+    std::uint64_t rest = 0;
+    std::memcpy(&rest, path + at, length - at);
+    mix(rest);
+    return hash;
 }
 
 std::atomic<const Table *> byFile{nullptr};
 std::atomic<const Table *> byHandle{nullptr};
+std::atomic<const Table *> byPath{nullptr};
 std::mutex recording;  // held while a record is added
 
 std::size_t Home(std::uint64_t key, std::size_t capacity) {
     return static_cast<std::size_t>(key >> 32 ^ key) & (capacity - 1);
 }
 
-// The record in chain whose key is key and that matches.
+// The newest record in chain whose key is key and that matches.
 template <typename Match>
 const Module *Lookup(const std::atomic<const Table *> &chain, std::uint64_t key, Match matches) {
     for (const Table *table = chain.load(std::memory_order_acquire); table != nullptr;
          table = table->older) {
         const std::size_t mask = table->capacity - 1;
         for (std::size_t i = Home(key, table->capacity);; i = (i + 1) & mask) {
-            const Module *module = table->slots[i].load(std::memory_order_acquire);
+            const Module *module = table->slots[i].module.load(std::memory_order_acquire);
             if (module == nullptr) break;
-            if (matches(*module)) return module;
+            if (table->slots[i].key.load(std::memory_order_relaxed) == key && matches(*module))
+                return module;
         }
     }
     return nullptr;
@@ -127,13 +147,18 @@ const Module *ByFile(dev_t device, ino_t inode) {
 const Module *ByHandle(const void *handle) {
     return Lookup(byHandle, HandleKey(handle), [&](const Module &m) { return m.handle == handle; });
 }
+// A record loaded by a path of the same hash: only a hint.
+const Module *ByPath(std::uint64_t key) {
+    return Lookup(byPath, key, [](const Module &) { return true; });
+}
 
-// Adds module to chain; under the lock. False when no room can be made.
-bool Insert(std::atomic<const Table *> &chain, const Module *module, KeyOf keyOf) {
+// Adds module to chain under key; under the lock. False when no room can be
+// made.
+bool Insert(std::atomic<const Table *> &chain, std::uint64_t key, const Module *module) {
     const Table *newest = chain.load(std::memory_order_relaxed);
     if (newest == nullptr || 4 * (newest->used + 1) > 3 * newest->capacity) {
         const std::size_t capacity = newest == nullptr ? FirstCapacity : 2 * newest->capacity;
-        auto *slots = new (std::nothrow) std::atomic<const Module *>[capacity]();
+        auto *slots = new (std::nothrow) Slot[capacity]();
         auto *grown =
             slots != nullptr ? new (std::nothrow) Table{capacity, 0, newest, slots} : nullptr;
         if (grown == nullptr) {
@@ -146,11 +171,12 @@ bool Insert(std::atomic<const Table *> &chain, const Module *module, KeyOf keyOf
     }
     auto *table = const_cast<Table *>(newest);
     const std::size_t mask = table->capacity - 1;
-    std::size_t i = Home(keyOf(*module), table->capacity);
-    while (table->slots[i].load(std::memory_order_relaxed) != nullptr) i = (i + 1) & mask;
+    std::size_t i = Home(key, table->capacity);
+    while (table->slots[i].module.load(std::memory_order_relaxed) != nullptr) i = (i + 1) & mask;
     ++table->used;
-    // Release: a reader that finds the record sees it whole.
-    table->slots[i].store(module, std::memory_order_release);
+    table->slots[i].key.store(key, std::memory_order_relaxed);
+    // Release: a reader that finds the record sees it, and its key, whole.
+    table->slots[i].module.store(module, std::memory_order_release);
     return true;
 }
 
@@ -223,7 +249,10 @@ ModuleHandle Recorded(void *handle, const CheckedFile &file, int readable,
     // Inserted by handle last: a record found by its handle is found by its
     // file too. Without room in both it is kept (a table may hold it
     // already), but no load answers with it.
-    if (!Insert(byFile, fresh, FileKeyOf) || !Insert(byHandle, fresh, HandleKeyOf)) return nullptr;
+    if (!Insert(byFile, FileKey(fresh->device, fresh->inode), fresh) ||
+        !Insert(byHandle, HandleKey(fresh->handle), fresh)) {
+        return nullptr;
+    }
     return fresh;
 }
 
@@ -255,7 +284,8 @@ ModuleHandle LoadChecked(const CheckedFile &file, const char *path, int depth) {
     // RTLD_NOW: a library with unresolved dependencies fails here, as it
     // does on Windows, rather than at the first call into it.
     void *handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
-    const char *loaderName = handle != nullptr ? NameAfterItsFile(handle, readable) : nullptr;
+    const char *loaderName =
+        handle != nullptr ? NameAfterItsFile(handle, name, file, path, readable) : nullptr;
     ModuleHandle module = handle != nullptr && known
                               ? Recorded(handle, file, readable, *headers, loaderName)
                               : nullptr;
@@ -384,10 +414,16 @@ ModuleHandle LoadModule(const char *path) noexcept {
         if (carried) return loaded;
     }
     // A library already loaded from the file that path names: nothing is
-    // opened, nothing reaches the loader.
-    struct stat status;
-    if (!bare && stat(path, &status) == 0 && S_ISREG(status.st_mode)) {
-        if (const Module *known = ByFile(status.st_dev, status.st_ino)) return known;
+    // opened, nothing reaches the loader. Where path loaded a library before,
+    // one stat finds it; any other path is opened at once (its descriptor
+    // tells whether its file is loaded), and a first load walks it once less.
+    const std::uint64_t pathKey = bare ? 0 : PathKey(path);
+    if (const Module *hinted = bare ? nullptr : ByPath(pathKey)) {
+        struct stat status;
+        if (stat(path, &status) == 0 && S_ISREG(status.st_mode)) {
+            if (status.st_dev == hinted->device && status.st_ino == hinted->inode) return hinted;
+            if (const Module *known = ByFile(status.st_dev, status.st_ino)) return known;
+        }
     }
     CheckedFile file;
     char found[PathRoom];
@@ -395,6 +431,10 @@ ModuleHandle LoadModule(const char *path) noexcept {
     if (!opened) return nullptr;
     ModuleHandle module = LoadChecked(file, bare ? found : path, 0);
     Close(&file);
+    if (module != nullptr && !bare) {
+        const std::lock_guard<std::mutex> lock(recording);
+        if (ByPath(pathKey) != module) Insert(byPath, pathKey, module);
+    }
     return module;
 #endif
 }

@@ -2,10 +2,15 @@
 
 #include <dlfcn.h>
 #include <elf.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#if __has_include(<linux/openat2.h>)
+#include <linux/openat2.h>
+#endif
 
 #include <atomic>
 #include <cstdint>
@@ -45,10 +50,50 @@ bool IsFifoOrDevice(mode_t mode) {
     return S_ISFIFO(mode) || S_ISCHR(mode) || S_ISBLK(mode);
 }
 
+// Whether path is absolute, with no empty, "." or ".." step.
+bool IsPlainAbsolute(const char *path) {
+    if (path[0] != '/') return false;
+    for (const char *step = path + 1;; ++step) {
+        const char *end = std::strchr(step, '/');
+        const std::size_t length = end != nullptr ? end - step : std::strlen(step);
+        if (length == 0 || (step[0] == '.' && (length == 1 || (length == 2 && step[1] == '.'))))
+            return false;
+        if (end == nullptr) return true;
+        step = end;
+    }
+}
+
+// Opens path O_PATH where no link lies on its way, else -1: a plain absolute
+// path opened so is the file's real path, which /proc need not be asked for.
+int OpenWithoutLinks(const char *path) {
+#if defined(SYS_openat2) && defined(RESOLVE_NO_SYMLINKS)
+    open_how how{};
+    how.flags = O_PATH | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    return static_cast<int>(syscall(SYS_openat2, AT_FDCWD, path, &how, sizeof how));
+#else
+    (void)path;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+// Whether an open that OpenWithoutLinks refused with error would fail
+// alike: the same steps, up to the first link, as a plain open takes.
+bool FailsAlike(int error) {
+    return error == ENOENT || error == ENOTDIR || error == EACCES || error == ENAMETOOLONG;
+}
+
 // Opens path into *file: 1 a regular file, -1 a FIFO or a device, 0 nothing
 // there that a search should stop at (missing, a folder, a socket).
 int OpenEntry(const char *path, CheckedFile *file) {
-    const int fd = open(path, O_PATH | O_CLOEXEC);
+    const bool plain = IsPlainAbsolute(path);
+    int fd = plain ? OpenWithoutLinks(path) : -1;
+    const bool namedByPath = fd >= 0;
+    // A link on the way (or no openat2: an old kernel, an emulator, a
+    // filter): the path's own open, and /proc names the file.
+    if (fd < 0 && plain && FailsAlike(errno)) return 0;
+    if (fd < 0) fd = open(path, O_PATH | O_CLOEXEC);
     if (fd < 0) return 0;
     struct stat status;
     if (fstat(fd, &status) != 0) {
@@ -60,7 +105,7 @@ int OpenEntry(const char *path, CheckedFile *file) {
         close(fd);
         return blocking ? -1 : 0;
     }
-    *file = {fd, status.st_dev, status.st_ino};
+    *file = {fd, status.st_dev, status.st_ino, namedByPath};
     return 1;
 }
 
@@ -209,18 +254,22 @@ void DescriptorName(int fd, char (&name)[PathRoom]) noexcept {
     const auto put = [&](const char *text) {
         while (*text != '\0') name[used++] = *text++;
     };
-    const auto spell = [&](std::uintmax_t value) {
-        int top = 0;
-        while (top < 63 && (value >> (top + 1)) != 0) ++top;
-        for (int bit = top; bit >= 0; --bit) {
-            if (((value >> bit) & 1) != 0) name[used++] = '.';
-            name[used++] = '/';
-        }
+    const auto digit = [&](unsigned value) {
+        for (unsigned i = 0; i < value; ++i) name[used++] = '/';
+        put("./");
     };
-    put(DescriptorFolder);
-    spell(loadSerial.fetch_add(1, std::memory_order_relaxed) + 1ULL);
-    put("../fd/");
-    spell(reinterpret_cast<std::uintptr_t>(&loadSerial));
+    name[used++] = '/';
+    // The serial's digits, lowest first (names differ early for the loader,
+    // which compares a new one with those of every object), in base 31, and
+    // a 31 after them; then those of the address, whose two low bits are
+    // always 0, in base 32.
+    for (auto value = loadSerial.fetch_add(1, std::memory_order_relaxed) + 1ULL; value != 0;
+         value /= 31)
+        digit(static_cast<unsigned>(value % 31));
+    digit(31);
+    for (auto value = reinterpret_cast<std::uintptr_t>(&loadSerial) >> 2; value != 0; value /= 32)
+        digit(static_cast<unsigned>(value % 32));
+    put(DescriptorFolder + 1);
     char digits[16];
     int count = 0;
     for (auto value = static_cast<unsigned>(fd); count == 0 || value != 0; value /= 10)
@@ -229,20 +278,25 @@ void DescriptorName(int fd, char (&name)[PathRoom]) noexcept {
     name[used] = '\0';
 }
 
-const char *NameAfterItsFile(void *handle, int fd) noexcept {
+const char *NameAfterItsFile(void *handle, const char *loadedAs, const CheckedFile &file,
+                             const char *path, int fd) noexcept {
     link_map *object = nullptr;
     if (dlinfo(handle, RTLD_DI_LINKMAP, &object) != 0 || object == nullptr) return nullptr;
-    const std::size_t prefix = sizeof DescriptorFolder - 1;
-    if (object->l_name == nullptr || std::strncmp(object->l_name, DescriptorFolder, prefix) != 0) {
+    if (object->l_name == nullptr || std::strcmp(object->l_name, loadedAs) != 0) {
         return nullptr;  // an object loaded before, under its own name
     }
-    char link[32];
-    char path[PathRoom];
-    std::snprintf(link, sizeof link, "%s%d", DescriptorFolder, fd);
-    const ssize_t length = readlink(link, path, sizeof path - 1);
-    if (length <= 0) return nullptr;
-    path[length] = '\0';
-    char *name = strdup(path);
+    char *name = nullptr;
+    if (file.namedByPath) {
+        name = strdup(path);
+    } else {
+        char link[32];
+        char real[PathRoom];
+        std::snprintf(link, sizeof link, "%s%d", DescriptorFolder, fd);
+        const ssize_t length = readlink(link, real, sizeof real - 1);
+        if (length <= 0) return nullptr;
+        real[length] = '\0';
+        name = strdup(real);
+    }
     if (name == nullptr) return nullptr;
     const char *former = object->l_name;
     object->l_name = name;

@@ -23,6 +23,9 @@ struct CheckedFile {
     int fd = -1;
     dev_t device = 0;
     ino_t inode = 0;
+    // Whether the path it was opened by is its real path: absolute, with no
+    // link, "." or ".." step and no repeated '/' on the way.
+    bool namedByPath = false;
 };
 
 // Opens path as a CheckedFile; false (nothing open) for anything but a
@@ -56,20 +59,23 @@ int SearchFolders(const char *list, const char *origin, const char *name, Checke
 
 // The name under which the loader opens the file on fd: the descriptor
 // itself in /proc, so that the file checked is the file loaded whatever its
-// path names by now. It is spelled anew each time: "./" and "/" for the
-// binary digits of a serial number, "../fd/" after them, then the digits of
-// the serial's address (the test programs hold a copy of this layer beside
-// the library's). Each folder step costs the open a little: no more of them
-// than the numbers need.
+// path names by now. It is spelled anew each time, as steps of "/" before
+// "proc": the digits of a serial number and then those of the serial's
+// address (the test programs hold a copy of this layer beside the
+// library's), each digit d as d more '/' and a "." step. A "." costs the
+// open about 30 ns there (65 ns in /proc/self/fd) and a '/' under 1 ns:
+// digits of base 32 need the fewest nanoseconds.
 void DescriptorName(int fd, char (&name)[PathRoom]) noexcept;
 
-// Gives the object that handle names, when it was loaded just now under a
-// DescriptorName, the path of its file (fd) as its name: debuggers,
+// Gives the object that handle names, when it was loaded just now under the
+// DescriptorName loadedAs, the path of its file as its name: debuggers,
 // symbolizers, crash reports and dladdr read the name as a file's, and
 // /proc/self/fd/N is no file in their process, or by then another in this
-// one. Answers the name it replaced (kept by the caller: another thread
-// may be reading it), or null.
-const char *NameAfterItsFile(void *handle, int fd) noexcept;
+// one. That path is path where the file was named by it (file.namedByPath),
+// else what /proc tells of the descriptor fd. Answers the name it replaced
+// (kept by the caller: another thread may be reading it), or null.
+const char *NameAfterItsFile(void *handle, const char *loadedAs, const CheckedFile &file,
+                             const char *path, int fd) noexcept;
 
 void Close(CheckedFile *file) noexcept;
 

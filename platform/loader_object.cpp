@@ -54,6 +54,8 @@ struct Dynamic {
     }
 };
 
+// Reads the dynamic section and its strings; false when they cannot be read,
+// or when it has no run path (nothing then to look for).
 bool ReadDynamic(int fd, const ObjectHeaders &object, Dynamic *dynamic) {
     const ElfW(Phdr) *headers = object.programs;
     const int count = object.programCount;
@@ -69,10 +71,16 @@ bool ReadDynamic(int fd, const ObjectHeaders &object, Dynamic *dynamic) {
         return false;
     ElfW(Addr) table = 0;
     std::size_t size = 0;
+    bool runPath = false;
     for (std::size_t i = 0; i < dynamic->entryCount; ++i) {
-        if (dynamic->entries[i].d_tag == DT_STRTAB) table = dynamic->entries[i].d_un.d_ptr;
-        if (dynamic->entries[i].d_tag == DT_STRSZ) size = dynamic->entries[i].d_un.d_val;
+        const ElfW(Sxword) tag = dynamic->entries[i].d_tag;
+        if (tag == DT_STRTAB) table = dynamic->entries[i].d_un.d_ptr;
+        if (tag == DT_STRSZ) size = dynamic->entries[i].d_un.d_val;
+        runPath = runPath || tag == DT_RUNPATH || tag == DT_RPATH;
     }
+    // Without a run path no dependency is found through $ORIGIN: the strings
+    // are not needed (one read fewer for most objects).
+    if (!runPath) return false;
     ElfW(Off) offset = 0;
     if (size == 0 || size > MaxStringBytes || !FileOffset(headers, count, table, &offset))
         return false;

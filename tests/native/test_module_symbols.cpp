@@ -47,7 +47,7 @@ void ExpectOwnSymbolsOnly(const std::string &path) {
     // every symbolizer read it, not the descriptor it was loaded through.
     Dl_info info;
     ASSERT_NE(dladdr(platform::FindSymbol(module, "OwnFunction"), &info), 0);
-    EXPECT_EQ(fs::path(info.dli_fname), fs::canonical(path));
+    EXPECT_EQ(std::string(info.dli_fname), fs::canonical(path).string());
     auto indirect = reinterpret_cast<int (*)(int)>(platform::FindSymbol(module, "OwnIndirect"));
     ASSERT_NE(indirect, nullptr);
     EXPECT_EQ(indirect(1), 3);
@@ -63,8 +63,23 @@ TEST(ModuleSymbolsTest, OnlyTheModulesOwnObjectAnswersInEachCopyLoaded) {
     fs::create_symlink(MORVANT_OWN_SYMBOLS, link);
 
     ExpectOwnSymbolsOnly(MORVANT_OWN_SYMBOLS);
-    // A copy is another object, at other addresses, with records of its own.
+    // A copy is another object, at other addresses, with records of its own;
+    // each takes its file's name however its path reaches it: a link, "."
+    // and ".." steps, a repeated '/'.
     ExpectOwnSymbolsOnly(copy);
+    const std::string spellings[] = {"libown_linked.so", "./libown_dotted.so",
+                                     "../" + dir.filename().string() + "/libown_up.so",
+                                     "/libown_slashes.so"};
+    for (const std::string &spelling : spellings) {
+        const fs::path file = dir / fs::path(spelling).filename();
+        fs::copy_file(MORVANT_OWN_SYMBOLS, file);
+        if (spelling == spellings[0]) {
+            fs::create_symlink(file, dir / "libown_to_linked.so");
+            ExpectOwnSymbolsOnly(dir / "libown_to_linked.so");
+        } else {
+            ExpectOwnSymbolsOnly(dir.string() + "/" + spelling);
+        }
+    }
     EXPECT_NE(platform::FindSymbol(platform::LoadModule(copy.c_str()), "OwnFunction"),
               platform::FindSymbol(platform::LoadModule(MORVANT_OWN_SYMBOLS), "OwnFunction"));
     // A link to the same file is the same object: the same module again.
