@@ -16,47 +16,6 @@ namespace {
 
 constexpr char Replacement = '?';
 
-// The 27 characters above U+00FF that windows-1252 holds, with their bytes. Constant-initialised:
-// nothing runs when the library loads.
-struct Windows1252Extra {
-    jchar unit;
-    unsigned char byte;
-};
-
-constexpr Windows1252Extra Windows1252Extras[27] = {
-    {0x0152, 0x8C}, {0x0153, 0x9C}, {0x0160, 0x8A}, {0x0161, 0x9A}, {0x0178, 0x9F}, {0x017D, 0x8E},
-    {0x017E, 0x9E}, {0x0192, 0x83}, {0x02C6, 0x88}, {0x02DC, 0x98}, {0x2013, 0x96}, {0x2014, 0x97},
-    {0x2018, 0x91}, {0x2019, 0x92}, {0x201A, 0x82}, {0x201C, 0x93}, {0x201D, 0x94}, {0x201E, 0x84},
-    {0x2020, 0x86}, {0x2021, 0x87}, {0x2022, 0x95}, {0x2026, 0x85}, {0x2030, 0x89}, {0x2039, 0x8B},
-    {0x203A, 0x9B}, {0x20AC, 0x80}, {0x2122, 0x99},
-};
-
-// The 27 characters sit in four 256-unit pages (U+01xx, U+02xx, U+20xx,
-// U+21xx): one table row per page, '?' where the page has no character.
-constexpr int Windows1252Page(unsigned highByte) {
-    return highByte == 0x01   ? 0
-           : highByte == 0x02 ? 1
-           : highByte == 0x20 ? 2
-           : highByte == 0x21 ? 3
-                              : -1;
-}
-
-struct Windows1252Pages {
-    unsigned char bytes[4][256];
-};
-
-constexpr Windows1252Pages MakeWindows1252Pages() {
-    Windows1252Pages pages{};
-    for (auto &page : pages.bytes) {
-        for (auto &b : page) b = Replacement;
-    }
-    for (const auto &e : Windows1252Extras)
-        pages.bytes[Windows1252Page(e.unit >> 8)][e.unit & 0xFF] = e.byte;
-    return pages;
-}
-
-constexpr Windows1252Pages PageBytes = MakeWindows1252Pages();
-
 const CharMapPath &SelectCharMaps() noexcept {
 #if MORVANT_CHAR_MAPS_X86
     return Avx2Usable() ? Avx2CharMaps : Sse2Usable() ? Sse2CharMaps : ScalarCharMaps;
@@ -104,12 +63,6 @@ MORVANT_KERNEL void ScalarWidenAscii(const char *in, std::size_t n, jchar *out) 
         const auto b = static_cast<unsigned char>(in[i]);
         out[i] = b < 0x80 ? b : static_cast<jchar>(Replacement);
     }
-}
-
-char Windows1252Byte(jchar unit) noexcept {
-    if (unit < 0x100) return static_cast<char>(unit);
-    const int page = Windows1252Page(unit >> 8);
-    return page < 0 ? Replacement : static_cast<char>(PageBytes.bytes[page][unit & 0xFF]);
 }
 
 MORVANT_KERNEL void ScalarNarrowWindows1252(const jchar *in, std::size_t n, char *out) noexcept {

@@ -132,7 +132,12 @@ MORVANT_AVX2 inline void Replace32Avx2(const char *in, jchar *out) {
 }
 
 MORVANT_AVX2 inline void Widen32Windows1252Avx2(const char *in, jchar *out) {
-    if (!ExtendAvx2<1, Windows1252SelfUnits<2>>(in, out)) TableWiden<32>(in, out);
+    const __m256i v = Load256(in);
+    Store256(out, _mm256_cvtepu8_epi16(_mm256_castsi256_si128(v)));
+    Store256(out + 16, _mm256_cvtepu8_epi16(_mm256_extracti128_si256(v, 1)));
+    blocks::PatchWindows1252<1>(
+        in, out,
+        static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_set1_epi8(-96), v))));
 }
 
 // Every block of an input of at least Width units with Block.
@@ -150,7 +155,7 @@ MORVANT_AVX2 MORVANT_OUT_OF_LINE MORVANT_KERNEL void Avx2Rest(const In *in, std:
 template <typename In, typename Out, bool (*Fast128)(const In *, Out *), Loop<In, Out> Map>
 MORVANT_AVX2 MORVANT_OUT_OF_LINE MORVANT_KERNEL void Avx2Rest128(const In *in, std::size_t n,
                                                                  Out *out) noexcept {
-    if (n <= blocks::ShortRest * 128) return Map(in, n, out);  // as blocks::RestThenFast
+    if (n <= blocks::ShortRest * 128) return Map(in, n, out);
     const std::size_t last = n - 128;
     std::size_t i = 0;
     std::size_t span = 128;

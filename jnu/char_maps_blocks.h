@@ -25,16 +25,26 @@ namespace morvant::jnu::blocks {
 template <typename In, typename Out>
 using Loop = void (*)(const In *, std::size_t, Out *) noexcept;
 
-// The units above U+00FF go through the table one by one, by the bits of a
-// mask with Stride bits per unit, the lowest of them set for a unit above.
+// The elements of a block that the vector mapping leaves to windows-1252's
+// tables, mapped one by one by Map, by the bits of a mask with Stride bits per
+// element, the lowest of them set for such an element: the units above
+// U+00FF of a narrowing, the bytes 0x80 to 0x9F of a widening.
+template <unsigned Stride, typename In, typename Out, Out (*Map)(In), typename Mask>
+inline void PatchWindows1252(const In *in, Out *out, Mask table) {
+    for (; table != 0; table &= table - 1) {
+        const unsigned bit =
+            sizeof(Mask) <= sizeof(unsigned) ? __builtin_ctz(table) : __builtin_ctzll(table);
+        const unsigned i = bit / Stride;
+        out[i] = Map(in[i]);
+    }
+}
 template <unsigned Stride, typename Mask>
 inline void PatchWindows1252(const jchar *in, char *out, Mask above) {
-    for (; above != 0; above &= above - 1) {
-        const unsigned bit =
-            sizeof(Mask) <= sizeof(unsigned) ? __builtin_ctz(above) : __builtin_ctzll(above);
-        const unsigned i = bit / Stride;
-        out[i] = Windows1252Byte(in[i]);
-    }
+    PatchWindows1252<Stride, jchar, char, Windows1252ByteAbove>(in, out, above);
+}
+template <unsigned Stride, typename Mask>
+inline void PatchWindows1252(const char *in, jchar *out, Mask table) {
+    PatchWindows1252<Stride, char, jchar, Windows1252UnitOfTableByte>(in, out, table);
 }
 
 // A block that maps every unit, as a fast block that never refuses one.
@@ -94,9 +104,6 @@ template <std::size_t Width, std::size_t FastWidth, typename In, typename Out, L
           bool (*Fast)(const In *, Out *)>
 MORVANT_VECTOR MORVANT_OUT_OF_LINE MORVANT_KERNEL void RestThenFast(const In *in, std::size_t n,
                                                                     Out *out) noexcept {
-    // A short input is mapped whole: the refused tests and the calls of a
-    // few spans cost more than its fast blocks would save (256 units with one
-    // unit in eight out of range: 1.2-1.3x as long).
     if (n <= ShortRest * FastWidth) return Map(in, n, out);
     const std::size_t last = n - FastWidth;
     std::size_t i = 0;

@@ -93,11 +93,57 @@ extern const CharMapPath NeonCharMaps;  // only where NeonUsable()
 bool NeonUsable() noexcept;
 #endif
 
-// The windows-1252 byte of one unit, '?' when the code page lacks it.
-char Windows1252Byte(jchar unit) noexcept;
+// The windows-1252 byte of one unit, '?' when the code page lacks it: the 27
+// characters above U+00FF that it holds lie in four 256-unit pages (U+01xx,
+// U+02xx, U+20xx, U+21xx), found by the unit's high byte and then its low one,
+// two loads and no branch. Inline: the vector paths call it for each unit
+// above U+00FF, where a call made their loops keep their constants on the
+// stack.
+namespace windows1252 {
+struct Pages {
+    unsigned char page[256];      // the row of each high byte; 4: none
+    unsigned char bytes[5][256];  // '?' where the page has no character
+};
+constexpr int PageOf(unsigned highByte) {
+    return highByte == 0x01   ? 0
+           : highByte == 0x02 ? 1
+           : highByte == 0x20 ? 2
+           : highByte == 0x21 ? 3
+                              : 4;
+}
+// From the decoding table: every unit it gives above U+00FF, but U+FFFD.
+constexpr Pages MakePages() {
+    Pages pages{};
+    for (unsigned high = 0; high < 256; ++high)
+        pages.page[high] = static_cast<unsigned char>(PageOf(high));
+    for (auto &row : pages.bytes) {
+        for (auto &b : row) b = '?';
+    }
+    for (unsigned b = 0; b < 32; ++b) {
+        const jchar unit = windows1252DecodeTable[b];
+        if (unit > 0xFF && unit != 0xFFFD)
+            pages.bytes[PageOf(unit >> 8)][unit & 0xFF] = static_cast<unsigned char>(0x80 + b);
+    }
+    return pages;
+}
+inline constexpr Pages pages = MakePages();
+}  // namespace windows1252
+
+// The byte of a unit above U+00FF.
+inline char Windows1252ByteAbove(jchar unit) noexcept {
+    return static_cast<char>(
+        windows1252::pages.bytes[windows1252::pages.page[unit >> 8]][unit & 0xFF]);
+}
+// The unit of a byte 0x80 to 0x9F.
+inline jchar Windows1252UnitOfTableByte(char byte) noexcept {
+    return windows1252DecodeTable[static_cast<unsigned char>(byte) - 0x80];
+}
+inline char Windows1252Byte(jchar unit) noexcept {
+    return unit < 0x100 ? static_cast<char>(unit) : Windows1252ByteAbove(unit);
+}
 
 // The scalar mappings, also the vector paths' fallback for inputs shorter
-// than a vector and for blocks that need the windows-1252 tables.
+// than a vector.
 void ScalarNarrowLatin1(const jchar *in, std::size_t n, char *out) noexcept;
 void ScalarNarrowAscii(const jchar *in, std::size_t n, char *out) noexcept;
 void ScalarNarrowWindows1252(const jchar *in, std::size_t n, char *out) noexcept;

@@ -19,12 +19,6 @@ constexpr short HighBits(unsigned Limit) {
     return static_cast<short>(0xFFFFu & ~(Limit - 1u));
 }
 
-// A block of bytes with one in 0x80..0x9F: the windows-1252 table.
-template <std::size_t N>
-inline void TableWiden(const char *in, jchar *out) {
-    ScalarWidenWindows1252(in, N, out);
-}
-
 MORVANT_SSE2 inline __m128i Load128(const void *p) {
     return _mm_loadu_si128(static_cast<const __m128i *>(p));
 }
@@ -163,8 +157,14 @@ MORVANT_SSE2 inline void Widen16Latin1Sse2(const char *in, jchar *out) {
     Widen16Store(Load128(in), out);
 }
 
+// Widened as Latin-1, then each byte 0x80..0x9F through the table: one in
+// eight such bytes took 110 ns for 256 where the scalar loop of every byte of
+// a block took 78.
 MORVANT_SSE2 inline void Widen16Windows1252Sse2(const char *in, jchar *out) {
-    if (!Extend16Sse2<Windows1252SelfBytes128>(in, out)) TableWiden<16>(in, out);
+    const __m128i v = Load128(in);
+    Widen16Store(v, out);
+    blocks::PatchWindows1252<1>(
+        in, out, static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(-96)))));
 }
 
 // The 16-unit fast blocks of each mapping and their rest loops (the AVX2
