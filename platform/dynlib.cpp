@@ -74,7 +74,9 @@ namespace {
 // the hash of a path, the record last loaded by that path: a hint, which the
 // file's identity confirms.
 struct Slot {
-    std::atomic<std::uint64_t> key;  // written before module
+    // Plain: written before module's release store, read only after module
+    // is seen (a 64-bit atomic needs libatomic on 32-bit ARM and MIPS).
+    std::uint64_t key;
     std::atomic<const Module *> module;
 };
 
@@ -133,8 +135,7 @@ const Module *Lookup(const std::atomic<const Table *> &chain, std::uint64_t key,
         for (std::size_t i = Home(key, table->capacity);; i = (i + 1) & mask) {
             const Module *module = table->slots[i].module.load(std::memory_order_acquire);
             if (module == nullptr) break;
-            if (table->slots[i].key.load(std::memory_order_relaxed) == key && matches(*module))
-                return module;
+            if (table->slots[i].key == key && matches(*module)) return module;
         }
     }
     return nullptr;
@@ -174,7 +175,7 @@ bool Insert(std::atomic<const Table *> &chain, std::uint64_t key, const Module *
     std::size_t i = Home(key, table->capacity);
     while (table->slots[i].module.load(std::memory_order_relaxed) != nullptr) i = (i + 1) & mask;
     ++table->used;
-    table->slots[i].key.store(key, std::memory_order_relaxed);
+    table->slots[i].key = key;
     // Release: a reader that finds the record sees it, and its key, whole.
     table->slots[i].module.store(module, std::memory_order_release);
     return true;
