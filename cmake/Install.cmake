@@ -166,6 +166,7 @@ function(morvant_install_layout name)
   set(launcherEngine ${engineDir}/$<TARGET_FILE_NAME:morvant-engine>)
   # The window's library, beside the engine; the command names it whether it is there or not.
   set(launcherWindow ${engineDir}/libmorvant-player-window.so)
+  list(JOIN MORVANT_PLAYER_JVM_OPTIONS " " launcherJvmOptions)
   configure_file(packaging/morvant-play.in ${out}/morvant-play.in @ONLY)
   file(GENERATE OUTPUT ${out}/morvant-play INPUT ${out}/morvant-play.in)
   install(TARGETS morvant-engine LIBRARY DESTINATION ${engineDir} ${engine})

@@ -16,12 +16,17 @@ final class ItemWatch {
     static final long STALL_MS = 10_000;
     static final long POLL_MS = 20;
     /**
-     * The window's poll: its controls show the time themselves, and each wake-up is a part of
+     * The window's poll, which its controls follow ({@link Listener}): each wake-up is a part of
      * the JVM's share of playing (at 20 ms, as much processor time as libvlc playing a 320x240
      * video). Requests from the window interrupt the wait.
      */
     static final long WINDOW_POLL_MS = 500;
     static final int BAR_WIDTH = 30;
+
+    /** Told of every poll, on the watching thread: the engine's state, time and length. */
+    interface Listener {
+        void polled(int state, int timeMs, int lengthMs);
+    }
 
     /** How the item ended; {@code reason} says why it failed. */
     record Outcome(Kind kind, String reason) {
@@ -34,6 +39,7 @@ final class ItemWatch {
     private final int index;
     private final int count;
     private final long pollMs;
+    private final Listener listener;
 
     private String lastLine = "";
     private int shownMs;       // the time shown, never lower than before
@@ -42,11 +48,12 @@ final class ItemWatch {
     private long playedNanos;  // time in the playing state, for a length never given
 
     ItemWatch(PrintStream out, boolean terminal, int object, int index, int count) {
-        this(out, terminal, object, index, count, POLL_MS);
+        this(out, terminal, object, index, count, POLL_MS, null);
     }
 
-    ItemWatch(PrintStream out, boolean terminal, int object, int index, int count, long pollMs) {
+    ItemWatch(PrintStream out, boolean terminal, int object, int index, int count, long pollMs, Listener listener) {
         this.pollMs = pollMs;
+        this.listener = listener;
         this.out = out;
         this.terminal = terminal;
         this.object = object;
@@ -98,6 +105,7 @@ final class ItemWatch {
                 Morvant.VLC_Stop(object);
                 return end(Outcome.Kind.STALLED, "playback made no progress for " + STALL_MS / 1000 + " s");
             }
+            if (listener != null) listener.polled(state, timeMs, length);
             try {
                 Thread.sleep(pollMs);
             } catch (InterruptedException e) {
@@ -166,7 +174,9 @@ final class ItemWatch {
     static String clock(int ms, int lengthMs) {
         ms = Math.max(ms, 0);
         int s = ms / 1000;
-        String clock = s / 60 + ":" + String.format("%02d", s % 60);
+        // Not String.format: the window shows the clock a few times a second, and a formatter
+        // (its pattern, the locale's symbols) cost the JVM more than the rest of its poll.
+        String clock = s / 60 + (s % 60 < 10 ? ":0" : ":") + s % 60;
         return lengthMs > 0 && lengthMs < 1000 ? clock + "." + ms % 1000 / 100 : clock;
     }
 }

@@ -223,7 +223,7 @@ public final class Player {
                 failures.add(failed(k, count, m, problem));
                 continue;
             }
-            ItemWatch.Outcome outcome = watch(object, k, count, ItemWatch.POLL_MS);
+            ItemWatch.Outcome outcome = watch(object, k, count, ItemWatch.POLL_MS, null);
             switch (outcome.kind()) {
                 case PLAYED:
                     played++;
@@ -271,8 +271,8 @@ public final class Player {
         return null;
     }
 
-    ItemWatch.Outcome watch(int object, int k, int count, long pollMs) {
-        return new ItemWatch(out, terminal, object, k, count, pollMs).watch();
+    ItemWatch.Outcome watch(int object, int k, int count, long pollMs, ItemWatch.Listener listener) {
+        return new ItemWatch(out, terminal, object, k, count, pollMs, listener).watch();
     }
 
     /** Prints the verdict on {@code count} items; returns the exit status it gives. */

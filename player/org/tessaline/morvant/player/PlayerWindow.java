@@ -56,7 +56,6 @@ final class PlayerWindow implements WindowPlayback.View {
     static final int VOLUME_STEP = 5;
     static final String TITLE = "morvant-play";
     private static final int SLIDER_STEPS = 1000;
-    private static final int POLL_MS = 500;
     private static final int SCREEN_SAVER_MS = 30_000;
 
     final JFrame frame = new JFrame(TITLE);
@@ -66,7 +65,7 @@ final class PlayerWindow implements WindowPlayback.View {
     final JButton previous = new JButton("Previous");
     final JButton next = new JButton("Next");
     final JSlider seek = new JSlider(0, SLIDER_STEPS, 0);
-    final JLabel time = new JLabel("0:00 / ?:??");
+    final JLabel time = new SteadyLabel("0:00 / ?:??");
     final JSlider volume = new JSlider(0, 100, 100);
     final JToggleButton mute = new JToggleButton("Mute");
     final JToggleButton fullScreen = new JToggleButton("Full screen");
@@ -82,10 +81,11 @@ final class PlayerWindow implements WindowPlayback.View {
         t.setDaemon(true);
         return t;
     });
-    private final Timer poll = new Timer(POLL_MS, e -> refresh());
     private final Timer screenSaver = new Timer(SCREEN_SAVER_MS, e -> holdScreenSaver());
     private volatile boolean hasVideo;
     private boolean closing;
+    /** What the controls show, as the last poll saw it; on the playing thread only. */
+    private Shown shown;
 
     /** Why --window cannot work here, or null: a display, AWT on it, the window library. */
     static String problem(String library) {
@@ -223,7 +223,6 @@ final class PlayerWindow implements WindowPlayback.View {
         frame.setLocationByPlatform(true);
         frame.setVisible(true);
         canvas.requestFocusInWindow();
-        poll.start();
         screenSaver.start();
     }
 
@@ -234,7 +233,6 @@ final class PlayerWindow implements WindowPlayback.View {
         if (closing) return;
         closing = true;
         playback.request(WindowPlayback.Kind.CLOSE, 0);
-        poll.stop();
         screenSaver.stop();
         if (isFullScreen()) setFullScreen(false);
         frame.dispose();
@@ -303,24 +301,37 @@ final class PlayerWindow implements WindowPlayback.View {
         if (!engineCalls.isShutdown()) engineCalls.execute(call::getAsInt);
     }
 
-    /** The controls follow the engine, a few times a second. */
-    private void refresh() {
-        int state = Morvant.VLC_VariableGet(object, "state");
-        int timeMs = Math.max(0, Morvant.VLC_VariableGet(object, "time-ms"));
-        int lengthMs = Morvant.VLC_VariableGet(object, "length-ms");
-        String clock = ItemWatch.clock(timeMs, lengthMs) + " / " + (lengthMs > 0 ? ItemWatch.clock(lengthMs, lengthMs) : "?:??");
-        // The time and the slider move when the clock shown does: painting them costs the JVM
-        // more than the rest of its share of playing.
-        if (!clock.equals(time.getText())) {
-            time.setText(clock);
-            if (!seekByUser && lengthMs > 0) seek.setValue((int) Math.min(SLIDER_STEPS, (long) timeMs * SLIDER_STEPS / lengthMs));
+    /** What the controls show of the engine. */
+    private record Shown(String clock, boolean paused, boolean muted, boolean video) {}
+
+    /**
+     * The controls follow the watch's polls (twice a second, on the playing thread), and the
+     * event thread runs only when what they show changes: each of its turns, a timer's wake-up
+     * and a repaint cost the JVM more than the rest of its share of playing.
+     */
+    @Override
+    public void polled(int state, int timeMs, int lengthMs) {
+        int at = Math.max(0, timeMs);
+        Shown now = new Shown(ItemWatch.clock(at, lengthMs) + " / " + (lengthMs > 0 ? ItemWatch.clock(lengthMs, lengthMs) : "?:??"),
+                              state == Engine.STATE_PAUSED, Morvant.VLC_VariableGet(object, "mute") == 1,
+                              Morvant.VLC_VariableGet(object, "video-width") > 0);
+        if (now.equals(shown)) return;
+        shown = now;
+        int position = lengthMs > 0 ? (int) Math.min(SLIDER_STEPS, (long) at * SLIDER_STEPS / lengthMs) : -1;
+        SwingUtilities.invokeLater(() -> show(now, position));
+    }
+
+    private void show(Shown now, int position) {
+        // The slider moves when the clock does.
+        if (!now.clock().equals(time.getText())) {
+            time.setText(now.clock());
+            if (!seekByUser && position >= 0) seek.setValue(position);
         }
-        playPause.setText(state == Engine.STATE_PAUSED || playback.isStopped() ? "Play" : "Pause");
-        mute.setSelected(Morvant.VLC_VariableGet(object, "mute") == 1);
-        boolean video = Morvant.VLC_VariableGet(object, "video-width") > 0;
-        if (video != hasVideo) {
-            hasVideo = video;
-            canvas.setCaption(video ? "" : captionOfCurrent());
+        playPause.setText(now.paused() || playback.isStopped() ? "Play" : "Pause");
+        mute.setSelected(now.muted());
+        if (now.video() != hasVideo) {
+            hasVideo = now.video();
+            canvas.setCaption(now.video() ? "" : captionOfCurrent());
         }
         int current = playback.current();
         if (current >= 0 && current < playlistModel.size() && playlist.getSelectedIndex() != current) {
@@ -343,6 +354,7 @@ final class PlayerWindow implements WindowPlayback.View {
     public void itemStarted(int index, String name) {
         int width = Morvant.VLC_VariableGet(object, "video-width");
         int height = Morvant.VLC_VariableGet(object, "video-height");
+        shown = null;  // the item's first poll shows it whole
         // Before the item plays: its first picture has the Canvas's new size.
         try {
             onEventThread(() -> {
@@ -374,6 +386,34 @@ final class PlayerWindow implements WindowPlayback.View {
             playPause.setText("Play");
             seek.setValue(0);
         });
+        // No watch polls while stopped: the controls show the engine as the stop left it.
+        shown = null;
+        polled(Morvant.VLC_VariableGet(object, "state"), Morvant.VLC_VariableGet(object, "time-ms"),
+               Morvant.VLC_VariableGet(object, "length-ms"));
+    }
+
+    /**
+     * A label that has the window laid out again only when its text needs another size: the
+     * clock's text changes every second, and a layout (every control asked its size again) cost
+     * the JVM more than painting the label.
+     */
+    private static final class SteadyLabel extends JLabel {
+        private static final long serialVersionUID = 1L;
+        private Dimension laidOut;
+
+        SteadyLabel(String text) {
+            super(text);
+        }
+
+        @Override
+        public void revalidate() {
+            if (getParent() != null && isValid()) {
+                Dimension size = getPreferredSize();
+                if (size.equals(laidOut)) return;
+                laidOut = size;
+            }
+            super.revalidate();
+        }
     }
 
     /** Files dropped on the window join the playlist. */

@@ -21,8 +21,8 @@ final class WindowPlayback {
 
     record Request(Kind kind, int index) {}
 
-    /** What the window shows of the playback; called on the playing thread. */
-    interface View {
+    /** What the window shows of the playback, the watch's polls among it; called on the playing thread. */
+    interface View extends ItemWatch.Listener {
         /** The item is added, not yet playing: the window takes its name and picture size. */
         void itemStarted(int index, String name);
 
@@ -106,7 +106,7 @@ final class WindowPlayback {
             int shown = index;
             String problem = player.start(object, index, total, m, name, () -> view.itemStarted(shown, name));
             ItemWatch.Outcome outcome = problem != null ? new ItemWatch.Outcome(ItemWatch.Outcome.Kind.FAILED, problem)
-                                                        : player.watch(object, index, total, ItemWatch.WINDOW_POLL_MS);
+                                                        : player.watch(object, index, total, ItemWatch.WINDOW_POLL_MS, view);
             Request r = pending.getAndSet(null);
             Thread.interrupted();  // the request's interrupt has done its work
             if (r == null && outcome.kind() == ItemWatch.Outcome.Kind.INTERRUPTED) return Player.EXIT_INTERRUPTED;
