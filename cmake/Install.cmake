@@ -167,6 +167,7 @@ function(morvant_install_layout name)
   # The window's library, beside the engine; the command names it whether it is there or not.
   set(launcherWindow ${engineDir}/libmorvant-player-window.so)
   list(JOIN MORVANT_PLAYER_JVM_OPTIONS " " launcherJvmOptions)
+  list(JOIN MORVANT_PLAYER_WINDOW_JVM_OPTIONS " " launcherWindowJvmOptions)
   configure_file(packaging/morvant-play.in ${out}/morvant-play.in @ONLY)
   file(GENERATE OUTPUT ${out}/morvant-play INPUT ${out}/morvant-play.in)
   install(TARGETS morvant-engine LIBRARY DESTINATION ${engineDir} ${engine})
