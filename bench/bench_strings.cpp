@@ -20,7 +20,7 @@ namespace morvant::bench {
 namespace {
 
 constexpr std::size_t EncodeSizes[] = {16, 64, 256, 4096, 1 << 20};
-constexpr std::size_t DecodeSizes[] = {16, 512, 513, 4096, 1 << 20};
+constexpr std::size_t DecodeSizes[] = {16, 512, 513, 4096, 65536, 1 << 20};
 
 // The floor loop of the widest instruction set here: reads 2n bytes, writes n,
 // maps nothing.

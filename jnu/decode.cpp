@@ -2,6 +2,8 @@
 #include "decode.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,6 +13,90 @@
 
 namespace morvant::jnu {
 namespace {
+
+// From this length on, a string whose every byte decodes to a unit up to
+// U+00FF becomes a Java string of its bytes (StringOfBytes): the String
+// constructor copies them once, where NewString would read a buffer of twice
+// their size twice, to find that it can be stored in one byte a unit and to
+// compress it. Below it the constructor's call costs more than it saves.
+constexpr std::size_t ByteStringMinLength = 128;
+
+// Whether one of the length bytes at str has a bit of high set, or, with
+// window set, lies in the window of 32 bytes that starts at high (bytes
+// 0x80-0x9F, the windows-1252 bytes above U+00FF): eight bytes at a time,
+// the words of a 64-byte block gathered before one test, the branch-free
+// body that the compiler can unroll and vectorise.
+bool AnyByteIn(const char *str, std::size_t length, std::uint64_t high, bool window) {
+    constexpr std::uint64_t Ones = 0x0101010101010101u;
+    constexpr std::uint64_t Tops = 0x8080808080808080u;
+    const auto hits = [&](std::uint64_t word) {
+        if (!window) return word & high * Ones;
+        // Zero exactly in the bytes of the window; then the classic test for a zero byte.
+        const std::uint64_t off = (word & 0xE0 * Ones) ^ high * Ones;
+        return (off - Ones) & ~off & Tops;
+    };
+    std::size_t i = 0;
+    for (; length - i >= 64; i += 64) {
+        std::uint64_t any = 0;
+        for (std::size_t k = 0; k < 64; k += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, str + i + k, sizeof word);
+            any |= hits(word);
+        }
+        if (any != 0) return true;
+    }
+    std::uint64_t any = 0;
+    for (; i < length; ++i) any |= hits(static_cast<unsigned char>(str[i]));
+    return any != 0;
+}
+
+// Whether the mapping turns every byte of str into the unit of the same
+// value: Latin-1 always, US-ASCII when no byte is above 0x7F (each of those
+// becomes '?'), windows-1252 when no byte lies in 0x80-0x9F.
+[[gnu::noinline]] bool MapsToItsOwnUnits(const char *str, std::size_t length,
+                                         WidenFn CharMapPath::*mapping) {
+    if (mapping == &CharMapPath::widenLatin1) return true;
+    if (mapping == &CharMapPath::widenAscii) return !AnyByteIn(str, length, 0x80, false);
+    return !AnyByteIn(str, length, 0x80, true);
+}
+
+// String(byte[] ascii, int hibyte), looked up on first use: with a high byte
+// of zero each byte becomes the unit of its value, copied once into a
+// one-byte-a-unit string. A failed lookup leaves the slot empty and its
+// exception pending.
+std::atomic<jmethodID> stringOfLowBytesId{nullptr};
+
+jmethodID StringOfLowBytesId(JNIEnv *env, jclass stringClass) {
+    if (jmethodID id = stringOfLowBytesId.load(std::memory_order_acquire)) return id;
+    jmethodID id = env->GetMethodID(stringClass, "<init>", "([BI)V");
+    if (id != nullptr) stringOfLowBytesId.store(id, std::memory_order_release);
+    return id;
+}
+
+// A Java string made by construct (a call of one of String's constructors on
+// a byte array) from the length bytes at str; null with the exception pending
+// when a step fails. Two local references at most: the array and the result.
+template <typename Construct>
+jstring StringOfBytes(JNIEnv *env, const char *str, std::size_t length, Construct construct) {
+    if (env->EnsureLocalCapacity(2) < 0) return nullptr;
+    const auto n = static_cast<jsize>(length);
+    jbyteArray bytes = env->NewByteArray(n);
+    if (bytes == nullptr) return nullptr;
+    env->SetByteArrayRegion(bytes, 0, n, reinterpret_cast<const jbyte *>(str));
+    jstring result = construct(bytes);
+    env->DeleteLocalRef(bytes);
+    return result;
+}
+
+[[gnu::noinline]] jstring StringOfLowBytes(JNIEnv *env, const char *str, std::size_t length) {
+    jclass stringClass = JNU_ClassString(env);
+    if (stringClass == nullptr) return nullptr;
+    jmethodID init = StringOfLowBytesId(env, stringClass);
+    if (init == nullptr) return nullptr;
+    return StringOfBytes(env, str, length, [&](jbyteArray bytes) {
+        return static_cast<jstring>(env->NewObject(stringClass, init, bytes, jint{0}));
+    });
+}
 
 // One pass into a buffer of UTF-16 units, one call into the VM. Strings of up
 // to 512 bytes need no heap at all. A string that no Java string can hold (a
@@ -22,6 +108,9 @@ namespace {
 // frame and reaches the kernel in one indirect call.
 [[gnu::always_inline]] inline jstring DecodeFast(JNIEnv *env, const char *str, std::size_t length,
                                                  WidenFn CharMapPath::*mapping) {
+    if (length >= ByteStringMinLength && MapsToItsOwnUnits(str, length, mapping)) {
+        return StringOfLowBytes(env, str, length);
+    }
     const Widen widen = ActiveCharMaps().*mapping;
     if (length > MaxWideStringUnits && WidensAboveLatin1(str, length, widen)) {
         JNU_ThrowOutOfMemoryError(env, nullptr);
@@ -44,14 +133,8 @@ namespace {
 }
 
 jstring DecodeGeneral(JNIEnv *env, const char *str, std::size_t length) {
-    if (env->EnsureLocalCapacity(2) < 0) return nullptr;
-    const auto n = static_cast<jsize>(length);
-    jbyteArray bytes = env->NewByteArray(n);
-    if (bytes == nullptr) return nullptr;
-    env->SetByteArrayRegion(bytes, 0, n, reinterpret_cast<const jbyte *>(str));
-    jstring result = StringOfPlatformBytes(env, bytes);
-    env->DeleteLocalRef(bytes);
-    return result;
+    return StringOfBytes(env, str, length,
+                         [env](jbyteArray bytes) { return StringOfPlatformBytes(env, bytes); });
 }
 
 // The length of str when a Java string can hold it whole. Found by a bounded
