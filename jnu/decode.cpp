@@ -21,32 +21,35 @@ namespace {
 // compress it. Below it the constructor's call costs more than it saves.
 constexpr std::size_t ByteStringMinLength = 128;
 
-// Whether one of the length bytes at str has a bit of high set, or, with
-// window set, lies in the window of 32 bytes that starts at high (bytes
-// 0x80-0x9F, the windows-1252 bytes above U+00FF): eight bytes at a time,
-// the words of a 64-byte block gathered before one test, the branch-free
-// body that the compiler can unroll and vectorise.
-bool AnyByteIn(const char *str, std::size_t length, std::uint64_t high, bool window) {
-    constexpr std::uint64_t Ones = 0x0101010101010101u;
-    constexpr std::uint64_t Tops = 0x8080808080808080u;
-    const auto hits = [&](std::uint64_t word) {
-        if (!window) return word & high * Ones;
-        // Zero exactly in the bytes of the window; then the classic test for a zero byte.
-        const std::uint64_t off = (word & 0xE0 * Ones) ^ high * Ones;
-        return (off - Ones) & ~off & Tops;
-    };
+constexpr std::uint64_t ByteTops = 0x8080808080808080u;
+
+// Bit 7 of each byte of word above 0x7F.
+constexpr std::uint64_t HighBytes(std::uint64_t word) noexcept {
+    return word & ByteTops;
+}
+
+// Bit 7 of each byte of word in 0x80-0x9F (bits 7 to 5 are 100): the shifts
+// bring bits 6 and 5 of every byte to its bit 7.
+constexpr std::uint64_t C1Bytes(std::uint64_t word) noexcept {
+    return word & ~((word << 1) | (word << 2)) & ByteTops;
+}
+
+// Whether Hits marks one of the length bytes at str: eight bytes at a time,
+// the words of a 64-byte block gathered before one test.
+template <std::uint64_t (*Hits)(std::uint64_t) noexcept>
+bool AnyByte(const char *str, std::size_t length) {
     std::size_t i = 0;
     for (; length - i >= 64; i += 64) {
         std::uint64_t any = 0;
         for (std::size_t k = 0; k < 64; k += 8) {
             std::uint64_t word;
             std::memcpy(&word, str + i + k, sizeof word);
-            any |= hits(word);
+            any |= Hits(word);
         }
         if (any != 0) return true;
     }
     std::uint64_t any = 0;
-    for (; i < length; ++i) any |= hits(static_cast<unsigned char>(str[i]));
+    for (; i < length; ++i) any |= Hits(static_cast<unsigned char>(str[i]));
     return any != 0;
 }
 
@@ -56,8 +59,8 @@ bool AnyByteIn(const char *str, std::size_t length, std::uint64_t high, bool win
 [[gnu::noinline]] bool MapsToItsOwnUnits(const char *str, std::size_t length,
                                          WidenFn CharMapPath::*mapping) {
     if (mapping == &CharMapPath::widenLatin1) return true;
-    if (mapping == &CharMapPath::widenAscii) return !AnyByteIn(str, length, 0x80, false);
-    return !AnyByteIn(str, length, 0x80, true);
+    if (mapping == &CharMapPath::widenAscii) return !AnyByte<HighBytes>(str, length);
+    return !AnyByte<C1Bytes>(str, length);
 }
 
 // String(byte[] ascii, int hibyte), looked up on first use: with a high byte
@@ -98,8 +101,9 @@ jstring StringOfBytes(JNIEnv *env, const char *str, std::size_t length, Construc
     });
 }
 
-// One pass into a buffer of UTF-16 units, one call into the VM. Strings of up
-// to 512 bytes need no heap at all. A string that no Java string can hold (a
+// A long string of bytes that are their own units from its bytes; any other
+// in one pass into a buffer of UTF-16 units, one call into the VM. Strings of
+// up to 512 bytes need no heap at all. A string that no Java string can hold (a
 // unit above U+00FF among more than MaxWideStringUnits) gives OutOfMemoryError,
 // as other too-long input does, before its buffer is made: NewString would
 // fail on it with NegativeArraySizeException. Called from one place, with the

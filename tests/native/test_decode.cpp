@@ -43,40 +43,92 @@ class DecodeTest : public JvmTest {
     }
 };
 
+// A failing step of a conversion through a byte array.
+struct ByteArrayFailure {
+    const char *label;
+    const char *function;
+    std::vector<std::string> calls;  // the whole sequence of calls
+};
+
 // ---- The fast paths' buffers ------------------------------------------------
 
 struct FastMode {
     const char *property;
     char16_t highByteE9;  // what byte 0xE9 decodes to
+    char widened;         // a byte above 0x7F that becomes another unit; 0: none
+    jnu::Widen widen;     // the mode's mapping
 };
 
 void PrintTo(const FastMode &mode, std::ostream *os) {
     *os << mode.property;
 }
 
-class FastPathTest : public DecodeTest, public ::testing::WithParamInterface<FastMode> {};
+class FastPathTest : public DecodeTest, public ::testing::WithParamInterface<FastMode> {
+  protected:
+    // Detection, outside any count.
+    void SetUp() override {
+        DecodeTest::SetUp();
+        UseEncoding(GetParam().property);
+        env_->DeleteLocalRef(JNU_NewStringPlatform(env_, ""));
+    }
 
-// Up to 512 bytes decode on the stack; beyond, one heap buffer of two bytes
-// per unit, given back before the call returns. Bytes after the first zero
-// are not read.
-TEST_P(FastPathTest, StackUpTo512BytesAndOneHeapBufferBeyond) {
+    std::u16string Mapped(const std::string &bytes) {
+        std::u16string units(bytes.size(), u'\0');
+        GetParam().widen(bytes.data(), bytes.size(), reinterpret_cast<jchar *>(units.data()));
+        return units;
+    }
+};
+
+// From 128 bytes on, a string whose every byte is the unit of its value comes
+// from its bytes, with no buffer; any other widens on the stack up to 512
+// bytes and beyond in one heap buffer of two bytes per unit, given back before
+// the call returns. Bytes after the first zero are not read. Every string is
+// the mode's mapping of its bytes.
+TEST_P(FastPathTest, OwnUnitsFromTheirBytesOthersWidenedInOneBuffer) {
     MORVANT_REQUIRE_HEAP_PROBE();
-    UseEncoding(GetParam().property);
-    env_->DeleteLocalRef(JNU_NewStringPlatform(env_, ""));  // detection, outside the count
+    const char widened = GetParam().widened;
+    // Every byte, and every byte that the mode keeps as its unit.
+    std::string all, own;
+    for (int i = 1; i < 256; ++i) {
+        all += static_cast<char>(i);
+        if (widened == 0 || i < 0x80 || (widened == '\x80' && i >= 0xA0))
+            own += static_cast<char>(i);
+    }
     struct Case {
-        std::size_t length;
+        const char *label;
+        std::string bytes;
+        bool widens;
         std::size_t heapBytes;  // 0: no allocation
     };
-    for (const Case c : {Case{0, 0}, Case{1, 0}, Case{512, 0}, Case{513, 1026}, Case{4000, 8000}}) {
-        SCOPED_TRACE(c.length);
-        std::string bytes(c.length, 'a');
-        if (c.length > 0) bytes.back() = '\xE9';
-        bytes += std::string("\0zz", 3);  // never read
-        std::u16string expected(c.length, u'a');
-        if (c.length > 0) expected.back() = GetParam().highByteE9;
-
+    std::vector<Case> cases = {
+        {"empty", "", true, 0},
+        {"one byte", "\xE9", true, 0},
+        {"short", std::string(126, 'a') + "\xE9", true, 0},
+        {"own units from 128 bytes", std::string(127, 'a') + "\xE9", false, 0},
+        {"own units, 4000", std::string(3999, 'a') + "\xE9", false, 0},
+        {"the bytes that keep their units", own + own, false, 0},
+    };
+    if (widened == '\xE9') {  // ASCII: 0xE9 is '?' wherever it stands
+        cases[3].widens = cases[4].widens = true;
+        cases[4].heapBytes = 8000;
+    }
+    if (widened != 0) {
+        cases.push_back({"every byte", all + all, true, 0});
+        // Every place of a 64-byte block and of the rest after the blocks.
+        for (std::size_t at : {0, 63, 64, 127, 128, 191, 192, 199}) {
+            std::string bytes(200, 'a');
+            bytes[at] = widened;
+            cases.push_back({"one widened byte", bytes, true, 0});
+        }
+        cases.push_back({"512 on the stack", std::string(511, 'a') + widened, true, 0});
+        cases.push_back({"513 on the heap", std::string(512, 'a') + widened, true, 1026});
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.label << ", " << c.bytes.size() << " bytes");
+        const std::string terminated = c.bytes + std::string("\0zz", 3);  // never read
+        Interposer ip(env_);
         HeapProbe heap;
-        jstring s = JNU_NewStringPlatform(env_, bytes.c_str());
+        jstring s = JNU_NewStringPlatform(ip.Env(), terminated.c_str());
         ASSERT_NE(s, nullptr);
         const auto calls = heap.Mallocs();
         if (c.heapBytes == 0) {
@@ -86,16 +138,20 @@ TEST_P(FastPathTest, StackUpTo512BytesAndOneHeapBufferBeyond) {
             EXPECT_EQ(calls[0].size, c.heapBytes);
             EXPECT_TRUE(calls[0].freed);
         }
-        EXPECT_EQ(Units(s), expected);
+        EXPECT_EQ(ip.Count("NewString"), c.widens ? 1 : 0);
+        EXPECT_EQ(ip.Count("NewByteArray"), c.widens ? 0 : 1);
+        EXPECT_EQ(Units(s), Mapped(c.bytes));
+        if (!c.bytes.empty() && c.bytes.back() == '\xE9') {
+            EXPECT_EQ(Units(s).back(), GetParam().highByteE9);
+        }
         env_->DeleteLocalRef(s);
     }
 }
 
 TEST_P(FastPathTest, HeapBufferThatCannotBeHadRaisesOutOfMemory) {
     MORVANT_REQUIRE_HEAP_PROBE();
-    UseEncoding(GetParam().property);
-    env_->DeleteLocalRef(JNU_NewStringPlatform(env_, ""));
-    const std::string bytes(513, 'a');
+    if (GetParam().widened == 0) GTEST_SKIP() << "every long string decodes from its bytes";
+    const std::string bytes = std::string(512, 'a') + GetParam().widened;
     Interposer ip(env_);
     HeapProbe heap;
     heap.Fail();
@@ -107,8 +163,6 @@ TEST_P(FastPathTest, HeapBufferThatCannotBeHadRaisesOutOfMemory) {
 }
 
 TEST_P(FastPathTest, NewStringFailureLeavesItsException) {
-    UseEncoding(GetParam().property);
-    env_->DeleteLocalRef(JNU_NewStringPlatform(env_, ""));
     Interposer ip(env_);
     ip.Fail("NewString", "java/lang/OutOfMemoryError");
     EXPECT_EQ(JNU_NewStringPlatform(ip.Env(), "abc"), nullptr);
@@ -116,17 +170,40 @@ TEST_P(FastPathTest, NewStringFailureLeavesItsException) {
     EXPECT_EQ(TakeException(env_).className, "java/lang/OutOfMemoryError");
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, FastPathTest,
-                         ::testing::Values(FastMode{"ISO8859-1", u'\u00E9'},
-                                           FastMode{"ISO646-US", u'?'},
-                                           FastMode{"Cp1252", u'\u00E9'},
-                                           FastMode{"utf-16le", u'\u00E9'}),
-                         [](const auto &info) {
-                             std::string name = info.param.property;
-                             for (auto &ch : name)
-                                 ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             return name;
-                         });
+// A string from its bytes: null with the exception of the step that failed,
+// the array given back, nothing tried after.
+TEST_P(FastPathTest, StringFromBytesFailuresGiveNullWithTheException) {
+    const std::string bytes(200, 'a');
+    env_->DeleteLocalRef(JNU_NewStringPlatform(env_, bytes.c_str()));  // the constructor's lookup
+    const ByteArrayFailure cases[] = {
+        {"capacity refused", "EnsureLocalCapacity", {"EnsureLocalCapacity"}},
+        {"no byte array", "NewByteArray", {"EnsureLocalCapacity", "NewByteArray"}},
+        {"constructor throws",
+         "NewObjectV",
+         {"EnsureLocalCapacity", "NewByteArray", "SetByteArrayRegion", "NewObjectV",
+          "DeleteLocalRef"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        Interposer ip(env_);
+        ip.Fail(c.function, "java/lang/OutOfMemoryError");
+        EXPECT_EQ(JNU_NewStringPlatform(ip.Env(), bytes.c_str()), nullptr);
+        EXPECT_EQ(ip.Names(), c.calls);
+        EXPECT_EQ(TakeException(env_).className, "java/lang/OutOfMemoryError");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, FastPathTest,
+    ::testing::Values(FastMode{"ISO8859-1", u'\u00E9', 0, jnu::WidenLatin1},
+                      FastMode{"ISO646-US", u'?', '\xE9', jnu::WidenAscii},
+                      FastMode{"Cp1252", u'\u00E9', '\x80', jnu::WidenWindows1252},
+                      FastMode{"utf-16le", u'\u00E9', '\x80', jnu::WidenWindows1252}),
+    [](const auto &info) {
+        std::string name = info.param.property;
+        for (auto &ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        return name;
+    });
 
 // ---- The general path --------------------------------------------------------
 
@@ -185,16 +262,10 @@ TEST_F(DecodeTest, UnsupportedEncodingDecodesInTheDefaultCharset) {
     }
 }
 
-struct GeneralFailure {
-    const char *label;
-    const char *function;
-    std::vector<std::string> calls;  // the whole sequence of calls
-};
-
 TEST_F(DecodeTest, GeneralPathFailuresGiveNullWithTheException) {
     UseEncoding("UTF-8");
     env_->DeleteLocalRef(JNU_NewStringPlatform(env_, ""));
-    const GeneralFailure cases[] = {
+    const ByteArrayFailure cases[] = {
         {"capacity refused", "EnsureLocalCapacity", {"EnsureLocalCapacity"}},
         {"no byte array", "NewByteArray", {"EnsureLocalCapacity", "NewByteArray"}},
         {"constructor throws",
