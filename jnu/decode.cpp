@@ -21,36 +21,41 @@ namespace {
 // compress it. Below it the constructor's call costs more than it saves.
 constexpr std::size_t ByteStringMinLength = 128;
 
-constexpr std::uint64_t ByteTops = 0x8080808080808080u;
-
-// Bit 7 of each byte of word above 0x7F.
-constexpr std::uint64_t HighBytes(std::uint64_t word) noexcept {
-    return word & ByteTops;
-}
-
-// Bit 7 of each byte of word in 0x80-0x9F (bits 7 to 5 are 100): the shifts
-// bring bits 6 and 5 of every byte to its bit 7.
-constexpr std::uint64_t C1Bytes(std::uint64_t word) noexcept {
-    return word & ~((word << 1) | (word << 2)) & ByteTops;
-}
-
-// Whether Hits marks one of the length bytes at str: eight bytes at a time,
-// the words of a 64-byte block gathered before one test.
-template <std::uint64_t (*Hits)(std::uint64_t) noexcept>
-bool AnyByte(const char *str, std::size_t length) {
+// Whether one of the length bytes at str is above 0x7F or, with c1 set, in
+// 0x80-0x9F. Where the target has vectors, 16 bytes a compare (signed: below 0,
+// or below -96) and one branch per 64 bytes; elsewhere eight bytes a word.
+bool AnyByteAbove7F(const char *str, std::size_t length, bool c1) {
     std::size_t i = 0;
+#if defined(__SSE2__) || defined(__ARM_NEON)
+    using Bytes = signed char __attribute__((vector_size(16)));
+    const signed char limit = c1 ? -96 : 0;
     for (; length - i >= 64; i += 64) {
-        std::uint64_t any = 0;
-        for (std::size_t k = 0; k < 64; k += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, str + i + k, sizeof word);
-            any |= Hits(word);
+        Bytes below{};
+        for (std::size_t k = 0; k < 64; k += sizeof(Bytes)) {
+            Bytes bytes;
+            std::memcpy(&bytes, str + i + k, sizeof bytes);
+            below |= bytes < limit;
         }
-        if (any != 0) return true;
+        std::uint64_t halves[2];
+        std::memcpy(halves, &below, sizeof halves);
+        if ((halves[0] | halves[1]) != 0) return true;
     }
-    std::uint64_t any = 0;
-    for (; i < length; ++i) any |= Hits(static_cast<unsigned char>(str[i]));
-    return any != 0;
+#else
+    for (; length - i >= 8; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, str + i, sizeof word);
+        // Bit 7 of each byte above 0x7F; for 0x80-0x9F also bits 6 and 5
+        // (shifted to bit 7) clear.
+        std::uint64_t hits = word & 0x8080808080808080u;
+        if (c1) hits &= ~((word << 1) | (word << 2));
+        if (hits != 0) return true;
+    }
+#endif
+    for (; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(str[i]);
+        if (byte >= 0x80 && (!c1 || byte < 0xA0)) return true;
+    }
+    return false;
 }
 
 // Whether the mapping turns every byte of str into the unit of the same
@@ -59,8 +64,7 @@ bool AnyByte(const char *str, std::size_t length) {
 [[gnu::noinline]] bool MapsToItsOwnUnits(const char *str, std::size_t length,
                                          WidenFn CharMapPath::*mapping) {
     if (mapping == &CharMapPath::widenLatin1) return true;
-    if (mapping == &CharMapPath::widenAscii) return !AnyByte<HighBytes>(str, length);
-    return !AnyByte<C1Bytes>(str, length);
+    return !AnyByteAbove7F(str, length, mapping == &CharMapPath::widenWindows1252);
 }
 
 // String(byte[] ascii, int hibyte), looked up on first use: with a high byte

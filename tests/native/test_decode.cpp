@@ -41,13 +41,31 @@ class DecodeTest : public JvmTest {
                                  reinterpret_cast<const jbyte *>(bytes.data()));
         return Units(static_cast<jstring>(env_->NewObject(stringClass, init, array)));
     }
-};
 
-// A failing step of a conversion through a byte array.
-struct ByteArrayFailure {
-    const char *label;
-    const char *function;
-    std::vector<std::string> calls;  // the whole sequence of calls
+    // A conversion of str through a byte array, each of its steps failing in
+    // turn: null with the exception of the step that failed, the array given
+    // back, nothing tried after.
+    void ExpectByteArrayStepFailures(const char *str) {
+        struct Failure {
+            const char *function;
+            std::vector<std::string> calls;  // the whole sequence of calls
+        };
+        const Failure failures[] = {
+            {"EnsureLocalCapacity", {"EnsureLocalCapacity"}},
+            {"NewByteArray", {"EnsureLocalCapacity", "NewByteArray"}},
+            {"NewObjectV",
+             {"EnsureLocalCapacity", "NewByteArray", "SetByteArrayRegion", "NewObjectV",
+              "DeleteLocalRef"}},
+        };
+        for (const auto &f : failures) {
+            SCOPED_TRACE(f.function);
+            Interposer ip(env_);
+            ip.Fail(f.function, "java/lang/OutOfMemoryError");
+            EXPECT_EQ(JNU_NewStringPlatform(ip.Env(), str), nullptr);
+            EXPECT_EQ(ip.Names(), f.calls);
+            EXPECT_EQ(TakeException(env_).className, "java/lang/OutOfMemoryError");
+        }
+    }
 };
 
 // ---- The fast paths' buffers ------------------------------------------------
@@ -170,27 +188,10 @@ TEST_P(FastPathTest, NewStringFailureLeavesItsException) {
     EXPECT_EQ(TakeException(env_).className, "java/lang/OutOfMemoryError");
 }
 
-// A string from its bytes: null with the exception of the step that failed,
-// the array given back, nothing tried after.
 TEST_P(FastPathTest, StringFromBytesFailuresGiveNullWithTheException) {
     const std::string bytes(200, 'a');
     env_->DeleteLocalRef(JNU_NewStringPlatform(env_, bytes.c_str()));  // the constructor's lookup
-    const ByteArrayFailure cases[] = {
-        {"capacity refused", "EnsureLocalCapacity", {"EnsureLocalCapacity"}},
-        {"no byte array", "NewByteArray", {"EnsureLocalCapacity", "NewByteArray"}},
-        {"constructor throws",
-         "NewObjectV",
-         {"EnsureLocalCapacity", "NewByteArray", "SetByteArrayRegion", "NewObjectV",
-          "DeleteLocalRef"}},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.label);
-        Interposer ip(env_);
-        ip.Fail(c.function, "java/lang/OutOfMemoryError");
-        EXPECT_EQ(JNU_NewStringPlatform(ip.Env(), bytes.c_str()), nullptr);
-        EXPECT_EQ(ip.Names(), c.calls);
-        EXPECT_EQ(TakeException(env_).className, "java/lang/OutOfMemoryError");
-    }
+    ExpectByteArrayStepFailures(bytes.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -265,22 +266,7 @@ TEST_F(DecodeTest, UnsupportedEncodingDecodesInTheDefaultCharset) {
 TEST_F(DecodeTest, GeneralPathFailuresGiveNullWithTheException) {
     UseEncoding("UTF-8");
     env_->DeleteLocalRef(JNU_NewStringPlatform(env_, ""));
-    const ByteArrayFailure cases[] = {
-        {"capacity refused", "EnsureLocalCapacity", {"EnsureLocalCapacity"}},
-        {"no byte array", "NewByteArray", {"EnsureLocalCapacity", "NewByteArray"}},
-        {"constructor throws",
-         "NewObjectV",
-         {"EnsureLocalCapacity", "NewByteArray", "SetByteArrayRegion", "NewObjectV",
-          "DeleteLocalRef"}},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.label);
-        Interposer ip(env_);
-        ip.Fail(c.function, "java/lang/OutOfMemoryError");
-        EXPECT_EQ(JNU_NewStringPlatform(ip.Env(), "abc"), nullptr);
-        EXPECT_EQ(ip.Names(), c.calls);
-        EXPECT_EQ(TakeException(env_).className, "java/lang/OutOfMemoryError");
-    }
+    ExpectByteArrayStepFailures("abc");
 }
 
 TEST_F(DecodeTest, FailedDetectionGivesNullWithItsException) {
