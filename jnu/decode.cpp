@@ -14,8 +14,8 @@
 namespace morvant::jnu {
 namespace {
 
-// From this length on, a string whose every byte decodes to a unit up to
-// U+00FF becomes a Java string of its bytes (StringOfBytes): the String
+// From this length on, a string whose every byte decodes to the unit of its
+// own value becomes a Java string of its bytes (StringOfBytes): the String
 // constructor copies them once, where NewString would read a buffer of twice
 // their size twice, to find that it can be stored in one byte a unit and to
 // compress it. Below it the constructor's call costs more than it saves.
