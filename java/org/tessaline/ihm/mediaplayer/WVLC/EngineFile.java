@@ -61,7 +61,8 @@ final class EngineFile {
         try {
             System.load(path.toString());
         } catch (UnsatisfiedLinkError e) {
-            return e.getMessage();
+            // Loaded already, by another class loader (a redeployed application): it loads.
+            if (!MorvantLoader.inAnotherClassLoader(e)) return e.getMessage();
         }
         if (!elf) return null;  // a DLL's exports are left to the bridge
         Set<String> defined;
@@ -139,7 +140,10 @@ final class EngineFile {
     }
 
     private static ByteBuffer read(FileChannel file, long at, long length, ByteOrder order) throws IOException {
-        if (at < 0 || length < 0 || length > MOST_READ) throw new IOException("a table out of bounds");
+        // Bounded by the file before anything is allocated: a header may claim any length.
+        if (at < 0 || length < 0 || length > MOST_READ || length > file.size() - at) {
+            throw new IOException("a table out of bounds");
+        }
         ByteBuffer b = ByteBuffer.allocate((int) length).order(order);
         while (b.hasRemaining() && file.read(b, at + b.position()) > 0) {
             // until the whole range or the end of the file

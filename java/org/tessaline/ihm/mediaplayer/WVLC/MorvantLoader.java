@@ -50,6 +50,8 @@ import org.tessaline.sabrelin.Sabrelin;
 public final class MorvantLoader {
     /** The folder in the jar that holds one sub-folder per platform and their index. */
     static final String NATIVE_FOLDER = "/morvant-native/";
+    /** What to do about a library file whose path the platform encoding cannot hold. */
+    private static final String FILE_PATH_ADVICE = "set the system property morvant.library to the file by a path it holds";
     /** What {@link #load()} answers when the natives bound before it loaded anything. */
     public static final String LOADED_BEFORE = "loaded before";
 
@@ -98,7 +100,7 @@ public final class MorvantLoader {
         if (explicit != null) {
             String what = "the file of the property morvant.library";
             try {
-                String path = UserFolder.path(explicit, "morvant.library=" + explicit).toAbsolutePath().toString();
+                String path = UserFolder.path(explicit, "morvant.library=" + explicit, FILE_PATH_ADVICE).toAbsolutePath().toString();
                 what += ", " + path;
                 if (loadFile(path, attempts, what)) return loadedFrom = path;
             } catch (IOException e) {
@@ -281,7 +283,7 @@ public final class MorvantLoader {
         byte[] bytes;
         String name;
         try {
-            Path file = UserFolder.path(path, path);
+            Path file = UserFolder.path(path, path, FILE_PATH_ADVICE);
             name = file.getFileName().toString();
             bytes = Files.readAllBytes(file);
         } catch (IOException e) {
@@ -338,7 +340,7 @@ public final class MorvantLoader {
             } catch (IOException e) {
                 attempts.add(what + " in " + where + ": " + e.getMessage());
             } catch (InvalidPathException e) {
-                attempts.add(what + " in " + where + ": " + UserFolder.unencodable("of the folder", e).getMessage());
+                attempts.add(what + " in " + where + ": " + UserFolder.unencodable("of the folder", e, UserFolder.folderPathAdvice()).getMessage());
             } catch (RuntimeException e) {
                 // A file system or security manager that refuses what the checks read: the same
                 // error, with every attempt kept.
@@ -356,7 +358,7 @@ public final class MorvantLoader {
     }
 
     /** Whether the JVM refused the file because another class loader loaded it. */
-    private static boolean inAnotherClassLoader(UnsatisfiedLinkError e) {
+    static boolean inAnotherClassLoader(UnsatisfiedLinkError e) {
         String message = e.getMessage();
         return message != null && message.contains("already loaded in another classloader");
     }

@@ -171,7 +171,10 @@ final class UserFolder {
         } catch (NoSuchFileException e) {
             return false;
         }
-        return s.type == REGULAR && s.owner.equals(user) && s.links == 1 && (s.mode & GROUP_OR_OTHERS_WRITE) == 0;
+        // No mode where the file system has no unix view (Windows): as check() does, its access
+        // lists are left to the folder's owner.
+        return s.type == REGULAR && s.owner.equals(user) && s.links == 1
+               && (s.mode < 0 || (s.mode & GROUP_OR_OTHERS_WRITE) == 0);
     }
 
     /** Whether path is this user's (a leftover may be removed). */
@@ -367,19 +370,27 @@ final class UserFolder {
         }
     }
 
-    /** A path from a string, or why the platform encoding cannot hold it. */
+    /** A folder's path from a string, or why the platform encoding cannot hold it. */
     static Path path(String name, String what) throws IOException {
+        return path(name, what, folderPathAdvice());
+    }
+
+    /** A path from a string, or why the platform encoding cannot hold it, with advice. */
+    static Path path(String name, String what, String advice) throws IOException {
         try {
             return Paths.get(name);
         } catch (InvalidPathException e) {
-            throw unencodable(what, e);
+            throw unencodable(what, e, advice);
         }
     }
 
-    static IOException unencodable(String what, InvalidPathException e) {
+    static String folderPathAdvice() {
+        return advice() + " whose path it holds";
+    }
+
+    static IOException unencodable(String what, InvalidPathException e, String advice) {
         return new IOException("the path " + what + " cannot be held in the platform encoding (sun.jnu.encoding="
-                               + System.getProperty("sun.jnu.encoding") + "): " + e.getReason() + "; "
-                               + advice() + " whose path it holds");
+                               + System.getProperty("sun.jnu.encoding") + "): " + e.getReason() + "; " + advice);
     }
 
     /** The mount point of the file system that holds path, when it is mounted noexec (Linux); else null. */

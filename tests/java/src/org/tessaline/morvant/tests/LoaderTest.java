@@ -116,6 +116,13 @@ class LoaderTest {
         ChildJvm.Result r = runs.run(List.of("-Dmorvant.library=" + missing));
         assertNotLoaded(r, "1. the file of the property morvant.library, " + missing + ": ");
         assertFalse(r.output().contains("2. "), "no other attempt after an explicit file:\n" + r.report());
+
+        // A file the platform encoding (ASCII, with LC_ALL=C) cannot name: the way out is the
+        // property itself, not a folder.
+        r = runs.run(List.of(), Map.of("LC_ALL", "C"), List.of(), "set=morvant.library=" + dir + "/caf\\u00e9.so");
+        assertNotLoaded(r, "1. the file of the property morvant.library: the path morvant.library=",
+                        "cannot be held in the platform encoding",
+                        "set the system property morvant.library to the file by a path it holds");
     }
 
     /**
