@@ -33,8 +33,9 @@ bool IsMrl(const std::string &target) {
 bool ProbedPlayable(libvlc_media_t *media) {
     if (libvlc_media_parse_with_options(media, libvlc_media_parse_local, ParseWaitMs) == 0)
         WaitFor([&] { return libvlc_media_get_parsed_status(media) != 0; }, ParseWaitMs + 500);
-    // A probe that did not finish in time (a machine under load) tells nothing about the file:
-    // it is taken, and the check at its end (CheckEnded) still fails one with nothing to play.
+    // A probe that did not end (out of time on a machine under load, not started, or skipped by
+    // libvlc) tells nothing about the file: it is taken, and the check at its end (CheckEnded)
+    // still fails one with nothing to play.
     libvlc_media_parsed_status_t status = libvlc_media_get_parsed_status(media);
     if (status != libvlc_media_parsed_status_done && status != libvlc_media_parsed_status_failed)
         return true;
