@@ -267,8 +267,13 @@ ModuleHandle LoadChecked(const CheckedFile &file, const char *path, int depth) {
     if (readable < 0) return nullptr;
     // On the heap: the dependencies' loads nest, each with its headers.
     const std::unique_ptr<ObjectHeaders> headers(new (std::nothrow) ObjectHeaders);
-    const bool known = headers != nullptr && ReadHeaders(readable, headers.get());
-    if (known && depth < MaxDependencyDepth) {
+    // Headers that cannot be read (no memory, a table beyond what is read) leave
+    // the file unloaded: its constructors would run for a load answered as failed.
+    if (headers == nullptr || !ReadHeaders(readable, headers.get())) {
+        close(readable);
+        return nullptr;
+    }
+    if (depth < MaxDependencyDepth) {
         char origin[PathRoom];
         const char *slash = std::strrchr(path, '/');
         const int length = slash == nullptr ? 1
@@ -287,9 +292,8 @@ ModuleHandle LoadChecked(const CheckedFile &file, const char *path, int depth) {
     void *handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
     const char *loaderName =
         handle != nullptr ? NameAfterItsFile(handle, name, file, path, readable) : nullptr;
-    ModuleHandle module = handle != nullptr && known
-                              ? Recorded(handle, file, readable, *headers, loaderName)
-                              : nullptr;
+    ModuleHandle module =
+        handle != nullptr ? Recorded(handle, file, readable, *headers, loaderName) : nullptr;
     close(readable);
     return module;
 }
