@@ -258,7 +258,9 @@ public final class Player {
         int r = problem != null ? 0 : Morvant.VLC_AddTarget(object, m, new String[0], 0, mode, Engine.POSITION_END);
         if (problem == null && r >= 0 && beforePlay != null) {
             beforePlay.run();
-            r = Morvant.VLC_Play(object);
+            // A request meanwhile (the window closing) ends the item before it plays: its
+            // watch sees the interrupt at once.
+            if (!Thread.currentThread().isInterrupted()) r = Morvant.VLC_Play(object);
         }
         if (problem == null && r < 0) problem = Engine.describe(r);
         if (problem != null) {

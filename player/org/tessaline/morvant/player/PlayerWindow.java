@@ -6,6 +6,7 @@ import java.awt.Dimension;
 import java.awt.EventQueue;
 import java.awt.GraphicsDevice;
 import java.awt.GraphicsEnvironment;
+import java.awt.KeyEventDispatcher;
 import java.awt.KeyboardFocusManager;
 import java.awt.datatransfer.DataFlavor;
 import java.awt.event.KeyEvent;
@@ -84,6 +85,7 @@ final class PlayerWindow implements WindowPlayback.View {
     private final Timer screenSaver = new Timer(SCREEN_SAVER_MS, e -> holdScreenSaver());
     private volatile boolean hasVideo;
     private boolean closing;
+    private final KeyEventDispatcher keys = this::key;
     /** What the controls show, as the last poll saw it; on the playing thread only. */
     private Shown shown;
 
@@ -149,9 +151,8 @@ final class PlayerWindow implements WindowPlayback.View {
         stop.addActionListener(e -> playback.request(WindowPlayback.Kind.STOP, 0));
         previous.addActionListener(e -> playback.request(WindowPlayback.Kind.PREVIOUS, 0));
         next.addActionListener(e -> playback.request(WindowPlayback.Kind.NEXT, 0));
-        seek.addChangeListener(e -> {
-            if (!seek.getValueIsAdjusting() && seekByUser) seekTo((float) seek.getValue() / SLIDER_STEPS);
-        });
+        // The slider seeks when the mouse lets it go, after a click or a drag (it takes no
+        // keys): a change listener as well seeked a second time, on the same release.
         seek.addMouseListener(new MouseAdapter() {
             @Override
             public void mousePressed(MouseEvent e) {
@@ -218,7 +219,7 @@ final class PlayerWindow implements WindowPlayback.View {
         });
         frame.setTransferHandler(new FileDrop());
         frame.getRootPane().putClientProperty(PlayerWindow.class, this);  // found by the tests' Robot
-        KeyboardFocusManager.getCurrentKeyboardFocusManager().addKeyEventDispatcher(this::key);
+        KeyboardFocusManager.getCurrentKeyboardFocusManager().addKeyEventDispatcher(keys);
         frame.pack();
         frame.setLocationByPlatform(true);
         frame.setVisible(true);
@@ -232,6 +233,8 @@ final class PlayerWindow implements WindowPlayback.View {
     void close() {
         if (closing) return;
         closing = true;
+        // The focus manager is the JVM's: left there, the dispatcher would keep this window.
+        KeyboardFocusManager.getCurrentKeyboardFocusManager().removeKeyEventDispatcher(keys);
         playback.request(WindowPlayback.Kind.CLOSE, 0);
         screenSaver.stop();
         if (isFullScreen()) setFullScreen(false);

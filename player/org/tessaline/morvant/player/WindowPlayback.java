@@ -2,8 +2,6 @@ package org.tessaline.morvant.player;
 
 import java.util.ArrayList;
 import java.util.List;
-import java.util.concurrent.LinkedBlockingQueue;
-import java.util.concurrent.atomic.AtomicReference;
 
 import org.tessaline.ihm.mediaplayer.WVLC.Morvant;
 
@@ -33,8 +31,7 @@ final class WindowPlayback {
     private final int object;
     private final List<String> items = new ArrayList<>();
     private final List<String> names = new ArrayList<>();
-    private final AtomicReference<Request> pending = new AtomicReference<>();
-    private final LinkedBlockingQueue<Request> whileStopped = new LinkedBlockingQueue<>();
+    private Request pending;  // the newest request not yet taken, under this object's lock
     private volatile Thread playing;
     private volatile int current = -1;
     private volatile boolean stopped;
@@ -66,16 +63,23 @@ final class WindowPlayback {
         return stopped;
     }
 
-    /** Asks the playing thread to act; a request while stopped wakes it. */
-    void request(Kind kind, int index) {
-        Request r = new Request(kind, index);
-        if (stopped) {
-            whileStopped.add(r);
-            return;
-        }
-        pending.set(r);
+    /**
+     * Asks the playing thread to act: the request and its interrupt under one lock, which the
+     * playing thread takes to clear its interrupt and the request together (no interrupt of a
+     * request already taken outlives it, to end the next item as Ctrl-C would).
+     */
+    synchronized void request(Kind kind, int index) {
+        pending = new Request(kind, index);
         Thread t = playing;
         if (t != null) t.interrupt();
+    }
+
+    /** The request made since the last one taken, or null, with the thread's interrupt cleared. */
+    private synchronized Request takeRequest() {
+        Thread.interrupted();
+        Request r = pending;
+        pending = null;
+        return r;
     }
 
     /** Plays the list through, or until the window closes; returns the exit status. */
@@ -107,8 +111,7 @@ final class WindowPlayback {
             String problem = player.start(object, index, total, m, name, () -> view.itemStarted(shown, name));
             ItemWatch.Outcome outcome = problem != null ? new ItemWatch.Outcome(ItemWatch.Outcome.Kind.FAILED, problem)
                                                         : player.watch(object, index, total, ItemWatch.WINDOW_POLL_MS, view);
-            Request r = pending.getAndSet(null);
-            Thread.interrupted();  // the request's interrupt has done its work
+            Request r = takeRequest();
             if (r == null && outcome.kind() == ItemWatch.Outcome.Kind.INTERRUPTED) return Player.EXIT_INTERRUPTED;
             // An item counts when it played to its end or failed by itself, not when a request ended it.
             if (r == null || problem != null || outcome.kind() == ItemWatch.Outcome.Kind.PLAYED) {
@@ -158,12 +161,17 @@ final class WindowPlayback {
         view.stopped();
         try {
             for (;;) {
-                Request r = whileStopped.take();
-                if (r.kind() != Kind.STOP) return r;
+                try {
+                    Thread.sleep(Long.MAX_VALUE);
+                } catch (InterruptedException e) {
+                    Request r = takeRequest();
+                    if (r == null) {  // Ctrl-C
+                        Thread.currentThread().interrupt();
+                        return null;
+                    }
+                    if (r.kind() != Kind.STOP) return r;
+                }
             }
-        } catch (InterruptedException e) {
-            Thread.currentThread().interrupt();
-            return null;  // Ctrl-C
         } finally {
             stopped = false;
         }
