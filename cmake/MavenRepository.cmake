@@ -11,7 +11,7 @@ if(NOT MORVANT_PLATFORMS_JAR)
   return()
 endif()
 set(MORVANT_MAVEN_REPOSITORY ${PROJECT_BINARY_DIR}/maven-repo)
-set(artifact morvant-all-platforms)
+get_filename_component(artifact ${MORVANT_PLATFORMS_JAR} NAME_WE)
 string(REPLACE "." "/" groupPath ${MORVANT_MAVEN_GROUP})
 set(pomVersion ${PROJECT_VERSION})
 set(pomMore "\n    With libmorvant for each platform that the jar carries (morvant-native/platforms.txt), which
