@@ -1,5 +1,8 @@
 package org.tessaline.morvant.player;
 
+import java.util.Arrays;
+import java.util.stream.Stream;
+
 /**
  * The values of libmorvant-engine (the engine adapter on libvlc), as a Java caller of
  * {@code Morvant}'s natives sees them. adapter/README.md has the whole table; the error codes
@@ -48,16 +51,6 @@ public final class Engine {
     public static final String QUIET = "--quiet";
 
     /**
-     * Start-up options for playing without sound card or display. The dummy audio output
-     * keeps no clock of its own, so the small read-ahead (file-caching and network-caching, in
-     * ms) keeps the reported time close to real time up to the end of each item: with the
-     * default second of network read-ahead, a stream's last second went by at once.
-     */
-    public static final String[] HEADLESS_OPTIONS = {
-        QUIET, "--aout=dummy", "--vout=dummy", "--no-video", "--file-caching=20", "--network-caching=20"
-    };
-
-    /**
      * The headless options that hold only without video, left out when a window shows it: no
      * video output, and the small read-ahead, which leaves the video decoder no time (its
      * frames came late and were dropped: 19 of 25 a second were shown).
@@ -65,6 +58,15 @@ public final class Engine {
     public static final String[] NO_VIDEO_OPTIONS = {
         "--vout=dummy", "--no-video", "--file-caching=20", "--network-caching=20"
     };
+
+    /**
+     * Start-up options for playing without sound card or display. The dummy audio output
+     * keeps no clock of its own, so the small read-ahead (file-caching and network-caching, in
+     * ms) keeps the reported time close to real time up to the end of each item: with the
+     * default second of network read-ahead, a stream's last second went by at once.
+     */
+    public static final String[] HEADLESS_OPTIONS =
+        Stream.concat(Stream.of(QUIET, "--aout=dummy"), Arrays.stream(NO_VIDEO_OPTIONS)).toArray(String[]::new);
 
     /**
      * The socket error of the "socket-error" variable (an errno of Linux, where the adapter
