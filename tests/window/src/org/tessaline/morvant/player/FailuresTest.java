@@ -120,6 +120,7 @@ class FailuresTest {
         errors.join();
         assertEquals(0, p.exitValue(), out + "\n" + err);
         assertTrue(out.toString().contains("Done: 1 of 1 item played."), out.toString());
+        assertNoJniWarnings(out + "\n" + err);
         Matcher xError = X_ERROR.matcher(err);
         assertFalse(xError.find(), () -> "no X error: " + xError.group() + "\n" + err);
     }
@@ -146,15 +147,32 @@ class FailuresTest {
         });
     }
 
-    /** The player in a JVM of its own, as morvant-play starts it. */
+    /** The player in a JVM of its own, as morvant-play starts it, under CheckJNI. */
     static Process player(List<String> jvmArgs, List<String> args, boolean noDisplay) throws IOException {
-        List<String> command = new ArrayList<>(List.of(Path.of(System.getProperty("java.home"), "bin", "java").toString()));
+        List<String> command = new ArrayList<>(List.of(Path.of(System.getProperty("java.home"), "bin", "java").toString(),
+                                                       "-Xcheck:jni"));
         command.addAll(jvmArgs);
         command.add("@" + System.getProperty("morvant.player.args"));
         command.addAll(args);
         ProcessBuilder builder = new ProcessBuilder(command);
         if (noDisplay) builder.environment().remove("DISPLAY");
         return builder.start();
+    }
+
+    /**
+     * No CheckJNI or native-access warning in a player's output but AWT's own, a warning whose
+     * next line is a frame of sun.font (as the runs of these tests allow).
+     */
+    static void assertNoJniWarnings(String output) {
+        String[] lines = output.split("\n", -1);
+        for (int i = 0; i < lines.length; i++) {
+            String line = lines[i];
+            boolean fonts = line.contains("WARNING in native method") && i + 1 < lines.length
+                            && lines[i + 1].trim().startsWith("at sun.font.");
+            boolean warning = line.contains("WARNING in native method") || line.contains("FATAL ERROR in native method")
+                              || line.contains("WARNING: JNI local refs") || line.contains("WARNING: A restricted method");
+            assertFalse(warning && !fonts, () -> "JNI or native-access warning from the player:\n" + output);
+        }
     }
 
     static Thread drain(java.io.InputStream in, StringBuilder into) {
