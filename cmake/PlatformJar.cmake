@@ -11,9 +11,10 @@ set(MORVANT_PLATFORM_LIBRARIES "" CACHE STRING
     "More libraries for morvant-all-platforms.jar: platform=file;... (already stripped)")
 
 # morvant_platform_name(<var> <system name> <processor>): the platform's name as the loader
-# derives it from os.name and os.arch (the loader tests check that both agree). A toolchain file
-# whose processor stands for several ABIs names the one it builds in MORVANT_PLATFORM_PROCESSOR
-# (32-bit ARM: armhf or armel, which the loader tells apart by the JVM's ELF header).
+# derives it from os.name and os.arch (the loader tests check that both agree). 32-bit ARM is
+# armhf or armel by the compiler's float ABI, as the loader tells them apart by the JVM's ELF
+# header: os.arch is "arm" for both, and so is the processor of a native build (armv7l).
+include(CheckCXXSymbolExists)
 function(morvant_platform_name var system processor)
   string(TOLOWER ${system} os)
   if(processor MATCHES "^(x86_64|AMD64|amd64|x64)$")
@@ -23,17 +24,18 @@ function(morvant_platform_name var system processor)
   elseif(processor MATCHES "^(aarch64|arm64|ARM64)$")
     set(arch aarch64)
   elseif(processor MATCHES "^arm(v[0-9].*)?$")
-    set(arch arm)  # an ELF header that names neither float ABI
+    check_cxx_symbol_exists(__ARM_PCS_VFP "" MORVANT_ARM_HARD_FLOAT)
+    if(MORVANT_ARM_HARD_FLOAT)
+      set(arch armhf)
+    else()
+      set(arch armel)
+    endif()
   else()
     string(TOLOWER ${processor} arch)
   endif()
   set(${var} ${os}-${arch} PARENT_SCOPE)
 endfunction()
-if(MORVANT_PLATFORM_PROCESSOR)
-  morvant_platform_name(platform ${CMAKE_SYSTEM_NAME} ${MORVANT_PLATFORM_PROCESSOR})
-else()
-  morvant_platform_name(platform ${CMAKE_SYSTEM_NAME} ${CMAKE_SYSTEM_PROCESSOR})
-endif()
+morvant_platform_name(platform ${CMAKE_SYSTEM_NAME} ${CMAKE_SYSTEM_PROCESSOR})
 # In the cache, where scripts/package reads each tree's platform.
 set(MORVANT_PLATFORM ${platform} CACHE INTERNAL "The platform's name in morvant-all-platforms.jar")
 unset(platform)

@@ -6,7 +6,4 @@
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR armv5tel)
 set(MORVANT_TARGET_TRIPLE arm-linux-gnueabi)
-# The processor part of the jar's platform name (linux-armel): os.arch is "arm" for either float
-# ABI, and the loader reads the JVM's ELF header flags (soft-float) to tell them apart.
-set(MORVANT_PLATFORM_PROCESSOR armel)
 include(${CMAKE_CURRENT_LIST_DIR}/LinuxCross.cmake)
