@@ -17,13 +17,13 @@ cat "$log"
 # MORVANT_JNI_WARNING_ALLOWED: a pattern for the first frame of the JDK's own natives whose
 # CheckJNI warnings are the JDK's, not the code under test's (the window tests: AWT's fonts).
 if [ -n "${MORVANT_JNI_WARNING_ALLOWED:-}" ]; then
-    # A warning is allowed by the frame on its next line: one with none (another warning next,
-    # the end of the log) is unexpected.
+    # A warning is allowed by the first frame line after it (warnings of two threads may come
+    # one after the other, and other output between): one with no frame line is unexpected.
     awk -v allowed="$MORVANT_JNI_WARNING_ALLOWED" '
-        /WARNING in native method/ { if (warning) print "unexpected"; warning = 1; next }
-        warning { warning = 0; if ($0 ~ allowed) next; print "unexpected" }
+        /WARNING in native method/ { warnings++; next }
+        warnings && /^[[:space:]]*at / { warnings = 0; if ($0 ~ allowed) next; print "unexpected" }
         /FATAL ERROR in native method|WARNING: JNI local refs|WARNING: A restricted method/ { print "unexpected" }
-        END { if (warning) print "unexpected" }
+        END { if (warnings) print "unexpected" }
     ' "$log" | grep -q unexpected
 else
     grep -E "WARNING in native method|FATAL ERROR in native method|WARNING: JNI local refs|WARNING: A restricted method" "$log" > /dev/null

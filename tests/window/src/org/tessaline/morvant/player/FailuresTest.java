@@ -160,19 +160,25 @@ class FailuresTest {
     }
 
     /**
-     * No CheckJNI or native-access warning in a player's output but AWT's own, a warning whose
-     * next line is a frame of sun.font (as the runs of these tests allow).
+     * No CheckJNI or native-access warning in a player's output but AWT's own: a warning whose
+     * first frame line after it is of sun.font, as the runs of these tests allow (the warnings
+     * of two threads may come one after the other).
      */
     static void assertNoJniWarnings(String output) {
-        String[] lines = output.split("\n", -1);
-        for (int i = 0; i < lines.length; i++) {
-            String line = lines[i];
-            boolean fonts = line.contains("WARNING in native method") && i + 1 < lines.length
-                            && lines[i + 1].trim().startsWith("at sun.font.");
-            boolean warning = line.contains("WARNING in native method") || line.contains("FATAL ERROR in native method")
-                              || line.contains("WARNING: JNI local refs") || line.contains("WARNING: A restricted method");
-            assertFalse(warning && !fonts, () -> "JNI or native-access warning from the player:\n" + output);
+        int warnings = 0;
+        for (String line : output.split("\n", -1)) {
+            if (line.contains("WARNING in native method")) {
+                warnings++;
+            } else if (warnings > 0 && line.trim().startsWith("at ")) {
+                assertTrue(line.trim().startsWith("at sun.font."), () -> "JNI warning from the player:\n" + output);
+                warnings = 0;
+            } else {
+                assertFalse(line.contains("FATAL ERROR in native method") || line.contains("WARNING: JNI local refs")
+                            || line.contains("WARNING: A restricted method"),
+                            () -> "JNI or native-access warning from the player:\n" + output);
+            }
         }
+        assertEquals(0, warnings, () -> "a JNI warning with no frame from the player:\n" + output);
     }
 
     static Thread drain(java.io.InputStream in, StringBuilder into) {
